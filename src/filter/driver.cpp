@@ -1,0 +1,84 @@
+// The driver: starts the run, reads the input line by line, sorts each line
+// into dropped, main-file, summary or diagnostic, and ends the run.
+#include "filter/driver.h"
+
+#include "filter/diagnostic_parser.h"
+#include "filter/input_reader.h"
+#include "filter/system.h"
+#include "filter/termination.h"
+#include "stream/io_state.h"
+#include "stream/output_channel.h"
+#include "stream/record_writer.h"
+
+BoundedText CurrentLine;
+BoundedText MainFileName;
+bool SummaryActive;
+
+static constexpr BoundedText MainFileKeyword = MakeText("Assembliere");
+static constexpr BoundedText SummaryStartKeyword = MakeText("Assemblierzeit");
+static constexpr BoundedText SummaryEndKeyword = MakeText("Restspeicher");
+
+// A main-file line loses the keyword and the one byte after it, whatever that
+// byte is; every blank goes from the rest, so the words run together.
+static constexpr std::int16_t MainFilePrefixLength = 12;
+
+// Decides what the line is, in a fixed order, and acts on it. The first rule
+// that matches decides; the searches leave the line unchanged.
+static void HandleLine()
+{
+	if (TextLength(CurrentLine) == 0)
+		return;
+	if (FindText(MainFileKeyword, CurrentLine) == 1) {
+		DeleteText(CurrentLine, 1, MainFilePrefixLength);
+		StripBlanks(CurrentLine);
+		MainFileName = CurrentLine;
+		return;
+	}
+	if (FindText(SummaryStartKeyword, CurrentLine) != 0) {
+		EmitSummaryMessage(MainFileName, CurrentLine);
+		CheckIo(SiteSummaryMessage);
+		SummaryActive = true;
+		return;
+	}
+	if (SummaryActive) {
+		EmitSummaryMessage(MainFileName, CurrentLine);
+		CheckIo(SiteSummaryMessage);
+		SummaryActive = FindText(SummaryEndKeyword, CurrentLine) == 0;
+		return;
+	}
+	if (ByteIs(CurrentLine, 1, ' '))
+		return;
+	ParseDiagnosticLine();
+}
+
+// Zeroes every piece of run state, as a fresh process would have it.
+static void ResetRun()
+{
+	CurrentLine.Length = 0;
+	MainFileName.Length = 0;
+	SummaryActive = false;
+	PendingIoError = 0;
+	BreakRequested = 0;
+	ResetInput();
+}
+
+void RunFilter()
+{
+	ResetRun();
+	TakeOverHandlers();
+	OpenOutput();
+	WriteSignature();
+	CheckIo(SiteSignature);
+	for (;;) {
+		bool ended = AtEndOfInput();
+		CheckIo(SiteAtEndOfInput);
+		if (ended)
+			break;
+		ReadInputLine(CurrentLine);
+		CheckIo(SiteReadInputLine);
+		HandleLine();
+	}
+	WriteEndMarker();
+	CheckIo(SiteEndMarker);
+	FinishRun();
+}

@@ -1,0 +1,111 @@
+// Reads standard input in blocks of at most 128 bytes, one read per block,
+// and cuts lines out of them with no look-ahead beyond the next byte.
+#include "filter/input_reader.h"
+
+#include "filter/system.h"
+#include "stream/io_state.h"
+
+static constexpr int InputBlockSize = 128;
+static constexpr unsigned char CarriageReturn = 0x0D;
+static constexpr unsigned char LineFeed = 0x0A;
+static constexpr unsigned char EndOfFile = 0x1A;
+
+static unsigned char InputBlock[InputBlockSize];
+static int InputCount;     // bytes in the block
+static int InputNext;      // index of the next unread byte
+static bool InputDrained;  // a read gave no bytes: the data has ended
+static bool LfMayFollow;   // the last line ended with a CR; an LF next is part of it
+
+void ResetInput()
+{
+	InputCount = 0;
+	InputNext = 0;
+	InputDrained = false;
+	LfMayFollow = false;
+}
+
+// Makes sure an unread byte is at hand, reading the next block if needed.
+// False at the end of the data, after a failed read, or once an interrupt has
+// been requested.
+static bool FillInput()
+{
+	if (InputNext < InputCount)
+		return true;
+	if (InputDrained || IoStopped())
+		return false;
+	long got = SystemRead(InputBlock, InputBlockSize);
+	if (BreakRequested)
+		return false;
+	if (got < 0) {
+		NoteIoError(static_cast<std::uint16_t>(-got));
+		return false;
+	}
+	if (got == 0) {
+		InputDrained = true;
+		return false;
+	}
+	InputCount = static_cast<int>(got);
+	InputNext = 0;
+	return true;
+}
+
+// Consumes the LF that directly follows a line's CR. This is done when the
+// next byte is wanted, not when the line ends: a line that a CR has ended is
+// complete, and waiting for the byte after it would hold its records back
+// until more input arrives.
+static void SkipLineFeedAfterCr()
+{
+	if (!LfMayFollow || !FillInput())
+		return;
+	LfMayFollow = false;
+	if (InputBlock[InputNext] == LineFeed)
+		++InputNext;
+}
+
+bool AtEndOfInput()
+{
+	if (IoStopped())
+		return true;
+	SkipLineFeedAfterCr();
+	if (!FillInput())
+		return true;
+	return InputBlock[InputNext] == EndOfFile;
+}
+
+// Copies bytes up to the next CR or 0x1A, at most 255 of them; then consumes
+// the rest of the line up to and including its CR. A 0x1A stays unread so
+// that the next end-of-input test sees it.
+void ReadInputLine(BoundedText &line)
+{
+	line.Length = 0;
+	if (IoStopped())
+		return;
+	SkipLineFeedAfterCr();
+	while (line.Length < TextCapacity && FillInput()) {
+		int room = TextCapacity - line.Length;
+		int available = InputCount - InputNext;
+		int limit = available < room ? available : room;
+		const unsigned char *from = InputBlock + InputNext;
+		int n = 0;
+		while (n < limit && from[n] != CarriageReturn && from[n] != EndOfFile) {
+			line.Bytes[line.Length + n] = from[n];
+			++n;
+		}
+		line.Length = static_cast<std::uint8_t>(line.Length + n);
+		InputNext += n;
+		if (n < limit)
+			break;
+	}
+	while (FillInput()) {
+		while (InputNext < InputCount) {
+			unsigned char b = InputBlock[InputNext];
+			if (b == EndOfFile)
+				return;
+			++InputNext;
+			if (b == CarriageReturn) {
+				LfMayFollow = true;
+				return;
+			}
+		}
+	}
+}

@@ -1,0 +1,17 @@
+// Standard input taken apart into lines. A CR ends a line, and an LF right
+// behind it belongs to that line end; an LF anywhere else is an ordinary
+// byte. A 0x1A ends the input. A line keeps its first 255 bytes.
+#pragma once
+
+#include "text/bounded_text.h"
+
+// Forgets all input state; the next test reads from the start.
+void ResetInput();
+
+// Whether the input has ended: no byte left, or the next byte is 0x1A (which
+// stays unread). After a failed read it answers true; the check that follows
+// stops the run.
+bool AtEndOfInput();
+
+// Fills line with the next line and consumes the rest of it with its line end.
+void ReadInputLine(BoundedText &line);

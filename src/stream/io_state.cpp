@@ -1,0 +1,5 @@
+// Storage for the run's I/O state; both start at zero.
+#include "stream/io_state.h"
+
+std::uint16_t PendingIoError;
+volatile std::sig_atomic_t BreakRequested;

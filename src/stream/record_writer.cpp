@@ -1,0 +1,63 @@
+// Encodes the records onto the output channel, one unit at a time.
+#include "stream/record_writer.h"
+
+#include "stream/output_channel.h"
+
+// "BI#PIP#OK" and a zero byte open every stream.
+static constexpr std::uint8_t Signature[] = {0x42, 0x49, 0x23, 0x50, 0x49, 0x50, 0x23, 0x4F, 0x4B, 0x00};
+
+// Summary lines sit at line 1, column 1.
+static constexpr std::uint8_t SummaryHead[] = {MessageRecord, 0x01, 0x00, 0x01, 0x00};
+
+// Kind and message text are joined by " : ".
+static constexpr std::uint8_t KindSeparator[] = {0x20, 0x3A, 0x20};
+
+// Writes the opening signature as one unit.
+void WriteSignature()
+{
+	PutBytes(Signature, sizeof Signature);
+	EndUnit();
+}
+
+// Writes 00, the name, 00: the file of the message that follows.
+void EmitFileRecord(const BoundedText &name)
+{
+	PutByte(NewFileRecord);
+	PutText(name);
+	PutByte(0x00);
+	EndUnit();
+}
+
+// Writes a summary line as a message of fileName at line 1, column 1, behind
+// its own file record.
+void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText)
+{
+	EmitFileRecord(fileName);
+	PutBytes(SummaryHead, sizeof SummaryHead);
+	PutText(lineText);
+	PutByte(0x00);
+	EndUnit();
+}
+
+// Writes a diagnostic at lineNumber, column 256; its text is the kind, " : "
+// and the message, up to 513 bytes and never cut.
+void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText, const BoundedText &messageText)
+{
+	PutByte(MessageRecord);
+	PutByte(static_cast<std::uint8_t>(lineNumber & 0xFF));
+	PutByte(static_cast<std::uint8_t>(lineNumber >> 8));
+	PutByte(0x00);
+	PutByte(0x01);
+	PutText(kindText);
+	PutBytes(KindSeparator, sizeof KindSeparator);
+	PutText(messageText);
+	PutByte(0x00);
+	EndUnit();
+}
+
+// Writes the end marker: the stream is complete.
+void WriteEndMarker()
+{
+	PutByte(EndRecord);
+	EndUnit();
+}

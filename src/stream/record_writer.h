@@ -1,0 +1,22 @@
+// The host's record stream: signature, file records, message records and the
+// end marker. Numbers are 16 bits, low byte first; a text field is its bytes
+// followed by one zero byte.
+//
+// Each operation writes whole units to the output channel and returns; a
+// failed write leaves its code in PendingIoError and makes the rest of the
+// unit, and every later one, do nothing. The caller checks after each call.
+#pragma once
+
+#include "text/bounded_text.h"
+
+#include <cstdint>
+
+inline constexpr std::uint8_t NewFileRecord = 0x00;
+inline constexpr std::uint8_t MessageRecord = 0x01;
+inline constexpr std::uint8_t EndRecord = 0x7F;
+
+void WriteSignature();
+void EmitFileRecord(const BoundedText &name);
+void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText);
+void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText, const BoundedText &messageText);
+void WriteEndMarker();

@@ -1,0 +1,147 @@
+// When bytes leave the filter: in 128-byte pieces to files, pipes and
+// sockets; at the end of every record on a terminal.
+#include "support/run_program.h"
+#include "support/stream_bytes.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+static const std::string Filter = ASMFILTER_PATH;
+
+static std::string Line(size_t n) { return "Assemblierzeit" + std::string(n - 14, '-'); }
+
+TEST(OutputTiming, PiecesOf128ToASocket)
+{
+	// 10 + (8 + 200) + (8 + 73) + 1 = 300 bytes of stream.
+	RunOptions options;
+	options.Input = Line(200) + "\r\n" + std::string(73, 'x') + "\r\n";
+	options.Out = OutputKind::SeqPacket;
+	RunResult r = RunProgram(Filter, options);
+	EXPECT_EQ(r.ExitStatus, 0);
+	EXPECT_EQ(r.Output, Stream(Summary("", Line(200)) + Summary("", std::string(73, 'x'))));
+	EXPECT_EQ(r.Writes, (std::vector<size_t>{128, 128, 44}));
+}
+
+TEST(OutputTiming, SmallStreamLeavesAtTheEnd)
+{
+	RunOptions options;
+	options.Out = OutputKind::SeqPacket;
+	RunResult r = RunProgram(Filter, options);
+	EXPECT_EQ(r.ExitStatus, 0);
+	EXPECT_EQ(r.Output, Stream(""));
+	EXPECT_EQ(r.Writes, (std::vector<size_t>{11}));
+}
+
+// Reads from the terminal's master side until want bytes have come or a
+// second has passed.
+static std::string ReadFor(int fd, size_t want)
+{
+	std::string got;
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (got.size() < want && std::chrono::steady_clock::now() < until) {
+		struct pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 100) <= 0)
+			continue;
+		char buf[1024];
+		ssize_t n = read(fd, buf, sizeof buf);
+		if (n <= 0)
+			break;
+		got.append(buf, static_cast<size_t>(n));
+	}
+	return got;
+}
+
+struct Terminal {
+	int Master = -1;
+	int Slave = -1;
+};
+
+static Terminal OpenRawTerminal()
+{
+	Terminal t;
+	if (openpty(&t.Master, &t.Slave, nullptr, nullptr, nullptr) != 0)
+		return t;
+	struct termios raw;
+	tcgetattr(t.Slave, &raw);
+	cfmakeraw(&raw);
+	tcsetattr(t.Slave, TCSANOW, &raw);
+	return t;
+}
+
+// On a terminal every record is out before the filter asks for the next
+// line. Here the terminal is both input and output, and lines end with a
+// lone CR as a keyboard gives them: the filter must not wait for the byte
+// after the CR before it writes the line's records.
+TEST(OutputTiming, EachRecordReachesATerminalAtOnce)
+{
+	Terminal t = OpenRawTerminal();
+	ASSERT_GE(t.Master, 0);
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		setsid();
+		dup2(t.Slave, 0);
+		dup2(t.Slave, 1);
+		close(t.Master);
+		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
+		_exit(127);
+	}
+	close(t.Slave);
+
+	EXPECT_EQ(Hex(ReadFor(t.Master, Signature.size())), Hex(Signature));
+	const std::string steps[][2] = {
+	    {"Assembliere A.ASM\r", ""},
+	    {"Assemblierzeit 1 s\r", Summary("A.ASM", "Assemblierzeit 1 s")},
+	    {"\nFehler: 0\r\n", Summary("A.ASM", "Fehler: 0")},
+	    {"Restspeicher 1 KB\r", Summary("A.ASM", "Restspeicher 1 KB")},
+	    {std::string("\x1a", 1), EndMarker},
+	};
+	for (const auto &step : steps) {
+		ASSERT_EQ(write(t.Master, step[0].data(), step[0].size()), static_cast<ssize_t>(step[0].size()));
+		if (!step[1].empty()) {
+			EXPECT_EQ(Hex(ReadFor(t.Master, step[1].size())), Hex(step[1])) << "after " << Hex(step[0]);
+		}
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	close(t.Master);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// On a terminal, a record longer than the buffer goes out in full pieces and
+// its rest at its end; nothing of it waits for the next record.
+TEST(OutputTiming, LongRecordOnATerminal)
+{
+	Terminal t = OpenRawTerminal();
+	ASSERT_GE(t.Master, 0);
+	int in[2];
+	ASSERT_EQ(pipe(in), 0);
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		dup2(in[0], 0);
+		close(in[1]);
+		dup2(t.Slave, 1);
+		close(t.Master);
+		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
+		_exit(127);
+	}
+	close(t.Slave);
+	close(in[0]);
+	std::string line = Line(255) + "\r\n";
+	ASSERT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+	EXPECT_EQ(Hex(ReadFor(t.Master, 10 + 2 + 5 + 255 + 1)), Hex(Signature + Summary("", Line(255))));
+	close(in[1]);
+	EXPECT_EQ(Hex(ReadFor(t.Master, 1)), Hex(EndMarker));
+	int status = 0;
+	waitpid(pid, &status, 0);
+	close(t.Master);
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+}

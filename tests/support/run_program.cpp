@@ -1,0 +1,287 @@
+#include "support/run_program.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+static void Fail(const char *what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+
+std::string ReadFile(const std::string &path)
+{
+	std::string data;
+	int fd = open(path.c_str(), O_RDONLY);
+	if (fd < 0)
+		Fail("open");
+	char buf[4096];
+	ssize_t n;
+	while ((n = read(fd, buf, sizeof buf)) > 0)
+		data.append(buf, static_cast<size_t>(n));
+	close(fd);
+	return data;
+}
+
+std::string WriteTempFile(const std::string &contents)
+{
+	char path[] = "/tmp/asmfilter-test-XXXXXX";
+	int fd = mkstemp(path);
+	if (fd < 0)
+		Fail("mkstemp");
+	size_t done = 0;
+	while (done < contents.size()) {
+		ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+		if (n < 0)
+			Fail("write");
+		done += static_cast<size_t>(n);
+	}
+	close(fd);
+	return path;
+}
+
+Child Spawn(const std::string &path, const RunOptions &options)
+{
+	Child child;
+	int inChild = -1, inParent = -1, outChild = -1, outParent = -1;
+	std::string inputFile;
+
+	switch (options.In) {
+	case InputKind::Pipe: {
+		int p[2];
+		if (pipe(p) != 0)
+			Fail("pipe");
+		inChild = p[0];
+		inParent = p[1];
+		break;
+	}
+	case InputKind::SeqPacket: {
+		int s[2];
+		if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, s) != 0)
+			Fail("socketpair");
+		inChild = s[0];
+		inParent = s[1];
+		break;
+	}
+	case InputKind::File:
+		inputFile = WriteTempFile(options.Input);
+		inChild = open(inputFile.c_str(), O_RDONLY);
+		unlink(inputFile.c_str());
+		break;
+	case InputKind::Directory:
+		inChild = open("/tmp", O_RDONLY | O_DIRECTORY);
+		break;
+	case InputKind::Closed:
+		break;
+	}
+
+	switch (options.Out) {
+	case OutputKind::File:
+		child.OutputPath = WriteTempFile("");
+		outChild = open(child.OutputPath.c_str(), O_WRONLY | O_TRUNC);
+		break;
+	case OutputKind::Pipe:
+	case OutputKind::ClosedPipe: {
+		int p[2];
+		if (pipe(p) != 0)
+			Fail("pipe");
+		outChild = p[1];
+		if (options.Out == OutputKind::ClosedPipe)
+			close(p[0]);
+		else
+			outParent = p[0];
+		break;
+	}
+	case OutputKind::SeqPacket: {
+		int s[2];
+		if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, s) != 0)
+			Fail("socketpair");
+		outChild = s[1];
+		outParent = s[0];
+		break;
+	}
+	case OutputKind::DevFull:
+		outChild = open("/dev/full", O_WRONLY);
+		break;
+	case OutputKind::Closed:
+		break;
+	}
+
+	pid_t pid = fork();
+	if (pid < 0)
+		Fail("fork");
+	if (pid == 0) {
+		if (inParent >= 0)
+			close(inParent);
+		if (outParent >= 0)
+			close(outParent);
+		if (inChild >= 0) {
+			dup2(inChild, 0);
+			if (inChild != 0)
+				close(inChild);
+		} else {
+			close(0);
+		}
+		if (outChild >= 0) {
+			dup2(outChild, 1);
+			if (outChild != 1)
+				close(outChild);
+		} else {
+			close(1);
+		}
+		signal(SIGPIPE, SIG_DFL);
+		signal(SIGINT, options.IgnoreInterrupt ? SIG_IGN : SIG_DFL);
+		if (options.FileSizeLimit >= 0) {
+			struct rlimit limit = {static_cast<rlim_t>(options.FileSizeLimit),
+			                       static_cast<rlim_t>(options.FileSizeLimit)};
+			setrlimit(RLIMIT_FSIZE, &limit);
+		}
+		std::vector<char *> argv;
+		argv.push_back(const_cast<char *>(path.c_str()));
+		for (const std::string &a : options.Args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		execv(path.c_str(), argv.data());
+		_exit(127);
+	}
+	if (inChild >= 0)
+		close(inChild);
+	if (outChild >= 0)
+		close(outChild);
+	child.Pid = pid;
+	child.InputFd = inParent;
+	child.OutputFd = outParent;
+	return child;
+}
+
+// Feeds the input in pieces while draining the output, so neither side stalls.
+static void Pump(Child &child, const RunOptions &options, RunResult &result)
+{
+	size_t sent = 0;
+	const std::string &input = options.Input;
+	bool feeding = child.InputFd >= 0 && options.In != InputKind::File;
+	if (feeding)
+		fcntl(child.InputFd, F_SETFL, O_NONBLOCK);
+	if (!feeding && child.InputFd >= 0 && !options.KeepInputOpen) {
+		close(child.InputFd);
+		child.InputFd = -1;
+	}
+	for (;;) {
+		if (feeding && sent == input.size() && !options.KeepInputOpen) {
+			close(child.InputFd);
+			child.InputFd = -1;
+			feeding = false;
+		}
+		struct pollfd fds[2];
+		int n = 0;
+		int inSlot = -1, outSlot = -1;
+		if (feeding && sent < input.size()) {
+			fds[n] = {child.InputFd, POLLOUT, 0};
+			inSlot = n++;
+		}
+		if (child.OutputFd >= 0) {
+			fds[n] = {child.OutputFd, POLLIN, 0};
+			outSlot = n++;
+		}
+		if (n == 0)
+			return;
+		if (poll(fds, static_cast<nfds_t>(n), 10000) <= 0)
+			throw std::runtime_error("the child neither read nor wrote for 10 s");
+		if (inSlot >= 0 && (fds[inSlot].revents & (POLLOUT | POLLERR | POLLHUP))) {
+			size_t piece = options.ChunkSize > 0 ? static_cast<size_t>(options.ChunkSize) : input.size() - sent;
+			if (piece > input.size() - sent)
+				piece = input.size() - sent;
+			ssize_t w = write(child.InputFd, input.data() + sent, piece);
+			if (w > 0)
+				sent += static_cast<size_t>(w);
+			else if (w < 0 && errno != EAGAIN) {
+				close(child.InputFd); // the child is gone or stopped reading
+				child.InputFd = -1;
+				feeding = false;
+			}
+		}
+		if (outSlot >= 0 && (fds[outSlot].revents & (POLLIN | POLLHUP | POLLERR))) {
+			char buf[65536];
+			ssize_t r = read(child.OutputFd, buf, sizeof buf);
+			if (r <= 0) {
+				close(child.OutputFd);
+				child.OutputFd = -1;
+				if (!feeding)
+					return;
+			} else {
+				result.Output.append(buf, static_cast<size_t>(r));
+				result.Writes.push_back(static_cast<size_t>(r));
+			}
+		}
+	}
+}
+
+static void Reap(Child &child, RunResult &result)
+{
+	int status = 0;
+	while (waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	if (WIFEXITED(status)) {
+		result.ExitStatus = WEXITSTATUS(status);
+	} else if (WIFSIGNALED(status)) {
+		result.Signal = WTERMSIG(status);
+	}
+	if (!child.OutputPath.empty()) {
+		result.Output = ReadFile(child.OutputPath);
+		unlink(child.OutputPath.c_str());
+	}
+}
+
+RunResult Finish(Child &child, const RunOptions &options)
+{
+	RunResult result;
+	if (child.InputFd >= 0) {
+		close(child.InputFd);
+		child.InputFd = -1;
+	}
+	RunOptions rest = options;
+	rest.Input.clear();
+	rest.KeepInputOpen = false;
+	Pump(child, rest, result);
+	Reap(child, result);
+	return result;
+}
+
+RunResult RunProgram(const std::string &path, const RunOptions &options)
+{
+	Child child = Spawn(path, options);
+	RunResult result;
+	Pump(child, options, result);
+	Reap(child, result);
+	return result;
+}
+
+bool WaitUntilReadingInput(pid_t pid, int timeoutMs)
+{
+	std::string where = "/proc/" + std::to_string(pid) + "/syscall";
+	auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	while (std::chrono::steady_clock::now() < until) {
+		std::string line;
+		int fd = open(where.c_str(), O_RDONLY);
+		if (fd >= 0) {
+			char buf[256];
+			ssize_t n = read(fd, buf, sizeof buf - 1);
+			close(fd);
+			if (n > 0)
+				line.assign(buf, static_cast<size_t>(n));
+		}
+		// "0 0x0 ..." is read(2) on descriptor 0.
+		if (line.rfind("0 0x0 ", 0) == 0)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	return false;
+}

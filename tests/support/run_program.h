@@ -1,0 +1,62 @@
+// Runs a built program as a child process with real standard streams of a
+// chosen kind, feeds it input and collects what it writes.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+enum class InputKind {
+	Pipe,      // a pipe, written in pieces of ChunkSize
+	SeqPacket, // a SOCK_SEQPACKET socket: each piece arrives as one read
+	File,      // a regular file
+	Directory, // a directory: every read fails
+	Closed,    // descriptor 0 is closed
+};
+
+enum class OutputKind {
+	File,       // a regular file, read back afterwards
+	Pipe,       // a pipe
+	SeqPacket,  // a SOCK_SEQPACKET socket: each write arrives as one packet
+	Closed,     // descriptor 1 is closed
+	DevFull,    // /dev/full: a character device on which every write fails
+	ClosedPipe, // a pipe whose read end is already closed
+};
+
+struct RunOptions {
+	std::string Input;
+	int ChunkSize = 0; // 0: the whole input at once
+	InputKind In = InputKind::Pipe;
+	OutputKind Out = OutputKind::File;
+	long FileSizeLimit = -1; // RLIMIT_FSIZE for the child, -1 for none
+	bool IgnoreInterrupt = false;
+	bool KeepInputOpen = false; // for Spawn: leave the input open after feeding it
+	std::vector<std::string> Args;
+};
+
+struct RunResult {
+	std::string Output;
+	std::vector<size_t> Writes; // sizes of the packets, for OutputKind::SeqPacket
+	int ExitStatus = -1;        // -1 when ended by a signal
+	int Signal = 0;
+};
+
+// Runs path to completion.
+RunResult RunProgram(const std::string &path, const RunOptions &options);
+
+// A running child whose input is still open, for tests that act while it runs.
+struct Child {
+	pid_t Pid = -1;
+	int InputFd = -1; // parent's end of the child's standard input
+	std::string OutputPath;
+	int OutputFd = -1; // parent's end for pipe or socket output
+};
+
+Child Spawn(const std::string &path, const RunOptions &options);
+// Closes the input, collects the output and waits for the child.
+RunResult Finish(Child &child, const RunOptions &options);
+// Waits until the child is blocked in a read of descriptor 0.
+bool WaitUntilReadingInput(pid_t pid, int timeoutMs);
+
+std::string ReadFile(const std::string &path);
+std::string WriteTempFile(const std::string &contents);

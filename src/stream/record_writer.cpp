@@ -3,9 +3,6 @@
 
 #include "stream/output_channel.h"
 
-// "BI#PIP#OK" and a zero byte open every stream.
-static constexpr std::uint8_t Signature[] = {0x42, 0x49, 0x23, 0x50, 0x49, 0x50, 0x23, 0x4F, 0x4B, 0x00};
-
 // Summary lines sit at line 1, column 1.
 static constexpr std::uint8_t SummaryHead[] = {MessageRecord, 0x01, 0x00, 0x01, 0x00};
 
@@ -15,7 +12,7 @@ static constexpr std::uint8_t KindSeparator[] = {0x20, 0x3A, 0x20};
 // Writes the opening signature as one unit.
 void WriteSignature()
 {
-	PutBytes(Signature, sizeof Signature);
+	PutBytes(StreamSignature, sizeof StreamSignature);
 	EndUnit();
 }
 

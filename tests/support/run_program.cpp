@@ -115,6 +115,9 @@ Child Spawn(const std::string &path, const RunOptions &options)
 		break;
 	}
 
+	child.ErrorPath = WriteTempFile("");
+	int errChild = open(child.ErrorPath.c_str(), O_WRONLY | O_TRUNC);
+
 	pid_t pid = fork();
 	if (pid < 0)
 		Fail("fork");
@@ -137,6 +140,8 @@ Child Spawn(const std::string &path, const RunOptions &options)
 		} else {
 			close(1);
 		}
+		dup2(errChild, 2);
+		close(errChild);
 		signal(SIGPIPE, SIG_DFL);
 		signal(SIGINT, options.IgnoreInterrupt ? SIG_IGN : SIG_DFL);
 		if (options.FileSizeLimit >= 0) {
@@ -152,6 +157,7 @@ Child Spawn(const std::string &path, const RunOptions &options)
 		execv(path.c_str(), argv.data());
 		_exit(127);
 	}
+	close(errChild);
 	if (inChild >= 0)
 		close(inChild);
 	if (outChild >= 0)
@@ -234,6 +240,8 @@ static void Reap(Child &child, RunResult &result)
 	} else if (WIFSIGNALED(status)) {
 		result.Signal = WTERMSIG(status);
 	}
+	result.Errors = ReadFile(child.ErrorPath);
+	unlink(child.ErrorPath.c_str());
 	if (!child.OutputPath.empty()) {
 		result.Output = ReadFile(child.OutputPath);
 		unlink(child.OutputPath.c_str());

@@ -36,6 +36,7 @@ struct RunOptions {
 
 struct RunResult {
 	std::string Output;
+	std::string Errors;         // what the child wrote to standard error
 	std::vector<size_t> Writes; // sizes of the packets, for OutputKind::SeqPacket
 	int ExitStatus = -1;        // -1 when ended by a signal
 	int Signal = 0;
@@ -49,6 +50,7 @@ struct Child {
 	pid_t Pid = -1;
 	int InputFd = -1; // parent's end of the child's standard input
 	std::string OutputPath;
+	std::string ErrorPath;
 	int OutputFd = -1; // parent's end for pipe or socket output
 };
 

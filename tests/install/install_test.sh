@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs the installed programs,
+# then builds the .deb and runs the programs unpacked from it.
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+check_tree() {
+	local root=$1
+	for f in bin/asmfilter bin/asmfilter-decode share/man/man1/asmfilter.1 share/man/man1/asmfilter-decode.1; do
+		[ -e "$root/$f" ] || fail "$root/$f is missing"
+	done
+	local out status
+	set +e
+	out=$("$root/bin/asmfilter" < "$source/examples/session.log" | "$root/bin/asmfilter-decode")
+	status=$?
+	set -e
+	[ "$status" -eq 0 ] || fail "the installed programs ended with $status"
+	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17:256: Fehler : Unbekannter Befehl "MOVX"' ] ||
+		fail "unexpected first message: $out"
+	[ "$(printf '%s\n' "$out" | wc -l)" -eq 11 ] || fail "expected 11 messages, got: $out"
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter.1" 2>/dev/null | grep -q 'FAILURE REPORT' ||
+		fail "asmfilter(1) does not render"
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-decode.1" 2>/dev/null | grep -q 'STREAM RULES' ||
+		fail "asmfilter-decode(1) does not render"
+}
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+check_tree "$work/prefix"
+
+(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
+deb=$(ls "$work"/package/asmfilter_*.deb)
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/share/man/man1/asmfilter.1; do
+	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on the C library"
+dpkg-deb -x "$deb" "$work/unpacked"
+check_tree "$work/unpacked/usr"
+echo "install and package: ok"

@@ -32,6 +32,11 @@ TEST(Decode, Table)
 	                              Diagnostic(300, "Fehler", "x") + FileRecord("C"));
 	const std::string odd = Stream(FileRecord("D\xc3\xbc") + Message(1, 1, "t\x1a\x81\xc2\x85\xc3\xbc\"\\\t"));
 	const std::string partial = Signature + Summary("A", "first");
+	// Three- and four-byte UTF-8 kept; overlong, surrogate, cut and broken
+	// sequences escaped byte by byte.
+	const std::string utf8 = Stream(FileRecord("U") + Message(2, 2,
+	                                                           "\xe2\x82\xac\xf0\x9f\x98\x80|\xe0\x80\x80|"
+	                                                           "\xed\xa0\x80|\xc3\x41|\xf5\x80|\xc3"));
 	const DecodeCase cases[] = {
 	    {"records of each kind", ok, {}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
 	    {"records from a file argument", ok, {"-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
@@ -51,6 +56,13 @@ TEST(Decode, Table)
 	     "0 signature\n10 file \"D\\xC3\\xBC\"\n15 message line 1 column 1 "
 	     "\"t\\x1A\\x81\\xC2\\x85\\xC3\\xBC\\\"\\\\\\x09\"\n31 end\n",
 	     "", 0},
+	    {"utf-8 in lines", utf8, {},
+	     "U:2:2: \xe2\x82\xac\xf0\x9f\x98\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xC3A|\\xF5\\x80|\\xC3\n", "", 0},
+	    {"utf-8 in json", utf8, {"--json"},
+	     "{\"file\":\"U\",\"line\":2,\"column\":2,\"text\":\"\xe2\x82\xac\xf0\x9f\x98\x80|\\\\xE0\\\\x80\\\\x80|"
+	     "\\\\xED\\\\xA0\\\\x80|\\\\xC3A|\\\\xF5\\\\x80|\\\\xC3\"}\n",
+	     "", 0},
+	    {"end of options", ok, {"--", "-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
 	    {"empty input", "", {}, "",
 	     "asmfilter-decode: standard input: byte 0: expected the signature \"BI#PIP#OK\" and 00, found the end of "
 	     "the stream\n",
@@ -126,12 +138,17 @@ TEST(Decode, HelpAndVersion)
 
 TEST(Decode, WriteFailureIsTrouble)
 {
-	RunOptions options;
-	options.Input = Stream(Summary("A", "x"));
-	options.Out = OutputKind::DevFull;
-	RunResult r = RunProgram(Decoder, options);
-	EXPECT_EQ(r.ExitStatus, 2);
-	EXPECT_EQ(r.Errors, "asmfilter-decode: cannot write: No space left on device\n");
+	std::string many;
+	for (int i = 0; i < 2000; ++i)
+		many += Summary("A", "a message of some length");
+	for (const std::string &records : {Summary("A", "x"), many}) {
+		RunOptions options;
+		options.Input = Stream(records);
+		options.Out = OutputKind::DevFull;
+		RunResult r = RunProgram(Decoder, options);
+		EXPECT_EQ(r.ExitStatus, 2);
+		EXPECT_EQ(r.Errors, "asmfilter-decode: cannot write: No space left on device\n");
+	}
 }
 
 // The two programs together: the sample session, and a filter run that

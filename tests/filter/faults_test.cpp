@@ -116,11 +116,7 @@ TEST(Faults, OutputFailureIsReportedBehindTheStream)
 	close(p[1]);
 	int status = 0;
 	waitpid(pid, &status, 0);
-	std::string out;
-	char buf[8192];
-	ssize_t n;
-	while ((n = read(p[0], buf, sizeof buf)) > 0)
-		out.append(buf, static_cast<size_t>(n));
+	std::string out = ReadAll(p[0]);
 	close(p[0]);
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), EAGAIN);
@@ -183,6 +179,57 @@ TEST(Interrupt, WhileWaitingForInput)
 	EXPECT_EQ(r.Signal, 0);
 	EXPECT_EQ(r.ExitStatus, 255);
 	EXPECT_EQ(Hex(r.Output), Hex(Signature + Summary("", "Assemblierzeit" + std::string(16, '.'))));
+}
+
+// Ctrl-C while the filter is blocked writing to a pipe that nobody drains:
+// the write comes back, the run ends with 255, and no report follows.
+TEST(Interrupt, WhileBlockedWriting)
+{
+	std::string input;
+	while (input.size() < 200000)
+		input += SummaryInput(250);
+	RunOptions plain;
+	plain.Input = input;
+	plain.In = InputKind::File;
+	const std::string full = RunProgram(Filter, plain).Output;
+
+	int out[2];
+	ASSERT_EQ(pipe(out), 0);
+	std::string inputPath = WriteTempFile(input);
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		int in = open(inputPath.c_str(), O_RDONLY);
+		dup2(in, 0);
+		dup2(out[1], 1);
+		close(out[0]);
+		signal(SIGINT, SIG_DFL);
+		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
+		_exit(127);
+	}
+	close(out[1]);
+	// Wait until the child sits in write(2) on a full pipe.
+	std::string where = "/proc/" + std::to_string(pid) + "/syscall";
+	bool blocked = false;
+	for (int i = 0; i < 2500 && !blocked; ++i) {
+		std::string state = ReadFile(where);
+		blocked = state.rfind("1 0x1 ", 0) == 0;
+		if (!blocked)
+			usleep(2000);
+	}
+	ASSERT_TRUE(blocked);
+	kill(pid, SIGINT);
+	std::string got = ReadAll(out[0]);
+	close(out[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	unlink(inputPath.c_str());
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 255);
+	ASSERT_GT(got.size(), 0u);
+	ASSERT_LT(got.size(), full.size());
+	EXPECT_EQ(got, full.substr(0, got.size())) << "the stream was not cut cleanly";
+	EXPECT_EQ(got.find("Runtime error"), std::string::npos);
 }
 
 // Started as a background job, with the interrupt ignored, the filter leaves

@@ -17,16 +17,23 @@
 
 static void Fail(const char *what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
-std::string ReadFile(const std::string &path)
+std::string ReadAll(int fd)
 {
 	std::string data;
+	char buf[65536];
+	ssize_t n;
+	while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+		if (n > 0)
+			data.append(buf, static_cast<size_t>(n));
+	return data;
+}
+
+std::string ReadFile(const std::string &path)
+{
 	int fd = open(path.c_str(), O_RDONLY);
 	if (fd < 0)
 		Fail("open");
-	char buf[4096];
-	ssize_t n;
-	while ((n = read(fd, buf, sizeof buf)) > 0)
-		data.append(buf, static_cast<size_t>(n));
+	std::string data = ReadAll(fd);
 	close(fd);
 	return data;
 }
@@ -50,6 +57,9 @@ std::string WriteTempFile(const std::string &contents)
 
 Child Spawn(const std::string &path, const RunOptions &options)
 {
+	// A child may stop reading before its input is all written (a 0x1A ends
+	// the filter's input): that must not kill the test.
+	signal(SIGPIPE, SIG_IGN);
 	Child child;
 	int inChild = -1, inParent = -1, outChild = -1, outParent = -1;
 	std::string inputFile;
@@ -144,6 +154,12 @@ Child Spawn(const std::string &path, const RunOptions &options)
 		close(errChild);
 		signal(SIGPIPE, SIG_DFL);
 		signal(SIGINT, options.IgnoreInterrupt ? SIG_IGN : SIG_DFL);
+#ifdef ASMFILTER_COVERAGE_COUNTS
+		// The coverage runtime writes its counts after the filter has given the
+		// signal back; without this the limit would kill it there.
+		if (options.FileSizeLimit >= 0)
+			signal(SIGXFSZ, SIG_IGN);
+#endif
 		if (options.FileSizeLimit >= 0) {
 			struct rlimit limit = {static_cast<rlim_t>(options.FileSizeLimit),
 			                       static_cast<rlim_t>(options.FileSizeLimit)};

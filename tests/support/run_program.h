@@ -60,5 +60,7 @@ RunResult Finish(Child &child, const RunOptions &options);
 // Waits until the child is blocked in a read of descriptor 0.
 bool WaitUntilReadingInput(pid_t pid, int timeoutMs);
 
+// Reads a descriptor to its end.
+std::string ReadAll(int fd);
 std::string ReadFile(const std::string &path);
 std::string WriteTempFile(const std::string &contents);

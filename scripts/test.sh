@@ -1,11 +1,55 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Needs only what a fresh machine of
-# this project's kind has: g++, CMake, CTest and GoogleTest.
+# Builds everything and runs every test: the test suite, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
+# fuzz target. Needs g++, CMake, CTest and GoogleTest; clang with libFuzzer is
+# installed here if it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${FUZZ_SECONDS:-30}
 
+step() { printf '\n==== %s\n' "$*"; }
+
+step "test suite"
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
+
+step "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
+
+step "fuzz targets, ${fuzz_seconds} s each"
+fuzzer_lib=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
+if ! command -v clang++ >/dev/null || [ ! -e "$fuzzer_lib" ]; then
+	apt-get update -qq
+	DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev >/dev/null
+fi
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+for target in filter text_to_int32; do
+	mkdir -p "$work/$target"
+	# New inputs go to the scratch folder; the corpus in the tree is only read.
+	build/fuzz/${target}_fuzzer -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
+		-artifact_prefix="$work/$target-" "$work/$target" "fuzz/corpus/$target" >"$work/$target.log" 2>&1 &
+done
+for target in filter text_to_int32; do
+	wait -n || failed=1
+done
+for target in filter text_to_int32; do
+	if grep -qE '^(==[0-9]+==ERROR|SUMMARY: |.*deadly signal)' "$work/$target.log"; then
+		failed=1
+		echo "${target}_fuzzer found a fault:"
+		tail -n 40 "$work/$target.log"
+		ls "$work"/"$target"-* 2>/dev/null || true
+	else
+		printf '%s_fuzzer: %s\n' "$target" "$(grep -E '^stat::number_of_executed_units' "$work/$target.log" | awk '{print $2 " inputs, no fault"}')"
+	fi
+done
+[ "$failed" -eq 0 ] || exit 1
+echo "fuzz targets: no fault found"

@@ -5,6 +5,8 @@
 #include "filter/system.h"
 #include "stream/io_state.h"
 
+#include <cstring>
+
 static constexpr int InputBlockSize = 128;
 static constexpr unsigned char CarriageReturn = 0x0D;
 static constexpr unsigned char LineFeed = 0x0A;
@@ -62,6 +64,15 @@ static void SkipLineFeedAfterCr()
 		++InputNext;
 }
 
+// The offset of the first CR or 0x1A among n bytes, or n when there is none.
+static int LineEndOffset(const unsigned char *bytes, int n)
+{
+	const void *cr = std::memchr(bytes, CarriageReturn, static_cast<size_t>(n));
+	int end = cr != nullptr ? static_cast<int>(static_cast<const unsigned char *>(cr) - bytes) : n;
+	const void *eof = std::memchr(bytes, EndOfFile, static_cast<size_t>(end));
+	return eof != nullptr ? static_cast<int>(static_cast<const unsigned char *>(eof) - bytes) : end;
+}
+
 bool AtEndOfInput()
 {
 	if (IoStopped())
@@ -86,26 +97,23 @@ void ReadInputLine(BoundedText &line)
 		int available = InputCount - InputNext;
 		int limit = available < room ? available : room;
 		const unsigned char *from = InputBlock + InputNext;
-		int n = 0;
-		while (n < limit && from[n] != CarriageReturn && from[n] != EndOfFile) {
-			line.Bytes[line.Length + n] = from[n];
-			++n;
-		}
+		int n = LineEndOffset(from, limit);
+		std::memcpy(line.Bytes + line.Length, from, static_cast<size_t>(n));
 		line.Length = static_cast<std::uint8_t>(line.Length + n);
 		InputNext += n;
 		if (n < limit)
 			break;
 	}
 	while (FillInput()) {
-		while (InputNext < InputCount) {
-			unsigned char b = InputBlock[InputNext];
-			if (b == EndOfFile)
-				return;
-			++InputNext;
-			if (b == CarriageReturn) {
+		const unsigned char *from = InputBlock + InputNext;
+		int n = LineEndOffset(from, InputCount - InputNext);
+		InputNext += n;
+		if (InputNext < InputCount) {
+			if (InputBlock[InputNext] == CarriageReturn) {
+				++InputNext;
 				LfMayFollow = true;
-				return;
 			}
+			return;
 		}
 	}
 }

@@ -34,6 +34,32 @@ void FlushOutput()
 		NoteIoError(ShortWriteError);
 }
 
+// Copies n bytes into the buffer, writing it out each time it fills. A text
+// has its zero bytes stored as spaces and is finished even if a write-out
+// fails on the way; a run of fixed bytes stops at a failure. An interrupt
+// stops either at once.
+static void Store(const std::uint8_t *from, int left, bool isText)
+{
+	while (left > 0) {
+		int room = OutputBufferSize - OutputChannel.Count;
+		int n = left < room ? left : room;
+		unsigned char *to = OutputChannel.Buffer + OutputChannel.Count;
+		std::memcpy(to, from, static_cast<size_t>(n));
+		if (isText) {
+			unsigned char *zero = to;
+			while ((zero = static_cast<unsigned char *>(std::memchr(zero, 0, static_cast<size_t>(to + n - zero)))))
+				*zero++ = ' ';
+		}
+		OutputChannel.Count += n;
+		from += n;
+		left -= n;
+		if (OutputChannel.Count == OutputBufferSize)
+			FlushOutput();
+		if (BreakRequested || (!isText && PendingIoError != 0))
+			return;
+	}
+}
+
 // Stores one byte; a full buffer goes out at once.
 void PutByte(std::uint8_t byte)
 {
@@ -44,38 +70,23 @@ void PutByte(std::uint8_t byte)
 		FlushOutput();
 }
 
-// Stores a run of fixed bytes, written out in pieces as the buffer fills.
+// Stores a run of fixed bytes, as single bytes one after another.
 void PutBytes(const std::uint8_t *bytes, int n)
 {
-	for (int i = 0; i < n; ++i)
-		PutByte(bytes[i]);
+	if (IoStopped())
+		return;
+	Store(bytes, n, false);
 }
 
 // Stores the bytes of a text field. A zero byte inside the text goes out as a
 // space: the stream ends every text field with a zero byte and has no escape,
 // so a zero from the input would end the field early and let the rest of the
-// line be read as records. Once begun, the text is finished even if a write-out
-// fails on the way; an interrupt stops it at once.
+// line be read as records.
 void PutText(const BoundedText &text)
 {
 	if (IoStopped())
 		return;
-	const std::uint8_t *from = text.Bytes;
-	int left = text.Length;
-	while (left > 0) {
-		int room = OutputBufferSize - OutputChannel.Count;
-		int n = left < room ? left : room;
-		unsigned char *to = OutputChannel.Buffer + OutputChannel.Count;
-		for (int i = 0; i < n; ++i)
-			to[i] = from[i] != 0 ? from[i] : ' ';
-		OutputChannel.Count += n;
-		from += n;
-		left -= n;
-		if (OutputChannel.Count == OutputBufferSize)
-			FlushOutput();
-		if (BreakRequested)
-			return;
-	}
+	Store(text.Bytes, text.Length, true);
 }
 
 // Ends a unit: on a device its bytes go out now rather than when the buffer

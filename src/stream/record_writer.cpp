@@ -40,11 +40,9 @@ void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText
 // and the message, up to 513 bytes and never cut.
 void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText, const BoundedText &messageText)
 {
-	PutByte(MessageRecord);
-	PutByte(static_cast<std::uint8_t>(lineNumber & 0xFF));
-	PutByte(static_cast<std::uint8_t>(lineNumber >> 8));
-	PutByte(0x00);
-	PutByte(0x01);
+	const std::uint8_t head[] = {MessageRecord, static_cast<std::uint8_t>(lineNumber & 0xFF),
+	                             static_cast<std::uint8_t>(lineNumber >> 8), 0x00, 0x01};
+	PutBytes(head, sizeof head);
 	PutText(kindText);
 	PutBytes(KindSeparator, sizeof KindSeparator);
 	PutText(messageText);

@@ -22,7 +22,10 @@ std::int16_t FindText(const BoundedText &pattern, const BoundedText &text)
 		if (hit == nullptr)
 			return 0;
 		at = static_cast<const std::uint8_t *>(hit);
-		if (std::memcmp(at + 1, pattern.Bytes + 1, static_cast<std::size_t>(m - 1)) == 0)
+		int k = 1;
+		while (k < m && at[k] == pattern.Bytes[k])
+			++k;
+		if (k == m)
 			return static_cast<std::int16_t>(at - text.Bytes + 1);
 		++at;
 	}

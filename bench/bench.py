@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Measures asmfilter against the floor of its I/O: a plain copy of the same
+input with dd bs=128, file to file, runs alternating. Also reports peak
+resident memory, heap allocations and instructions per input byte."""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+TARGET_RATIO = 1.10
+TARGET_PEAK_KB = 1500
+TARGET_PEAK_SPREAD_KB = 64
+
+
+def fail(message):
+    sys.exit(f"bench.py: {message}")
+
+
+def need(tool):
+    if shutil.which(tool) is None:
+        fail(f"{tool} is not installed")
+
+
+def timed(command, stdin_path, stdout_path):
+    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        start = time.perf_counter()
+        result = subprocess.run(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        fail(f"{command[0]} ended with {result.returncode}: {result.stderr.decode(errors='replace')}")
+    return elapsed
+
+
+def wall_time(filter_path, log, work, runs):
+    out = os.path.join(work, "out.bin")
+    copy = os.path.join(work, "copy.bin")
+    dd = ["dd", "bs=128", f"if={log}", f"of={copy}", "status=none"]
+    timed([filter_path], log, out)  # warm the page cache and the binary
+    timed(dd, "/dev/null", "/dev/null")
+    ours, floor = [], []
+    for _ in range(runs):
+        ours.append(timed([filter_path], log, out))
+        floor.append(timed(dd, "/dev/null", "/dev/null"))
+    return statistics.median(ours), statistics.median(floor)
+
+
+def peak_kb(filter_path, log, work):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", filter_path], stdin=open(log, "rb"),
+                            stdout=open(os.path.join(work, "out.bin"), "wb"), stderr=subprocess.PIPE, text=True)
+    return int(result.stderr.strip().splitlines()[-1])
+
+
+def heap_allocations(filter_path, log, work):
+    result = subprocess.run(["valgrind", "--tool=memcheck", filter_path], stdin=open(log, "rb"),
+                            stdout=open(os.path.join(work, "out.bin"), "wb"), stderr=subprocess.PIPE, text=True)
+    match = re.search(r"total heap usage: ([\d,]+) allocs, [\d,]+ frees, ([\d,]+) bytes", result.stderr)
+    if not match:
+        fail("no heap summary from valgrind:\n" + result.stderr)
+    return int(match.group(1).replace(",", "")), int(match.group(2).replace(",", ""))
+
+
+def instructions(filter_path, log, work):
+    out_file = os.path.join(work, "callgrind.out")
+    result = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_file}", filter_path],
+                            stdin=open(log, "rb"), stdout=open(os.path.join(work, "out.bin"), "wb"),
+                            stderr=subprocess.PIPE, text=True)
+    match = re.search(r"Collected : (\d+)", result.stderr)
+    if not match:
+        fail("no instruction count from callgrind:\n" + result.stderr)
+    return int(match.group(1))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("filter", help="the asmfilter binary to measure")
+    parser.add_argument("work", help="folder for the logs and outputs")
+    parser.add_argument("--runs", type=int, default=15, help="timed runs of each program (default 15)")
+    args = parser.parse_args()
+    if args.runs < 1:
+        fail("--runs must be at least 1")
+    if not os.access(args.filter, os.X_OK):
+        fail(f"{args.filter} is not an executable program")
+    for tool in ("dd", "valgrind", "/usr/bin/time"):
+        need(tool)
+    os.makedirs(args.work, exist_ok=True)
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    logs = {}
+    for size in ("1k", "1m", "64m"):
+        logs[size] = os.path.join(args.work, f"session-{size}.log")
+        if not os.path.exists(logs[size]):
+            subprocess.run([sys.executable, os.path.join(here, "generate_log.py"), size, logs[size]], check=True)
+    empty = os.path.join(args.work, "empty.log")
+    open(empty, "wb").close()
+
+    ours, floor = wall_time(args.filter, logs["64m"], args.work, args.runs)
+    ratio = ours / floor
+    small, large = peak_kb(args.filter, logs["1k"], args.work), peak_kb(args.filter, logs["64m"], args.work)
+    base_allocs, base_bytes = heap_allocations(args.filter, empty, args.work)
+    run_allocs, run_bytes = heap_allocations(args.filter, logs["1m"], args.work)
+    per_byte = instructions(args.filter, logs["1m"], args.work) / os.path.getsize(logs["1m"])
+
+    rows = [
+        (f"wall time, 64 MiB log (median of {args.runs})", f"asmfilter {ours:.3f} s, dd bs=128 {floor:.3f} s",
+         f"ratio {ratio:.3f}", ratio <= TARGET_RATIO),
+        ("peak resident memory, 1 KiB / 64 MiB", f"{small} KB / {large} KB", f"spread {abs(large - small)} KB",
+         max(small, large) <= TARGET_PEAK_KB and abs(large - small) <= TARGET_PEAK_SPREAD_KB),
+        ("heap allocations, empty / 1 MiB log", f"{base_allocs} ({base_bytes} B) / {run_allocs} ({run_bytes} B)",
+         "none while running" if run_allocs == base_allocs else f"{run_allocs - base_allocs} while running",
+         run_allocs == base_allocs),
+        ("instructions per input byte, 1 MiB log", f"{per_byte:.1f}", "", True),
+    ]
+    width = max(len(r[0]) for r in rows)
+    for name, figures, note, ok in rows:
+        print(f"{name:<{width}}  {figures}  {note}  {'ok' if ok else 'MISSED'}")
+    print(f"median wall-time ratio asmfilter / dd bs=128: {ratio:.3f}")
+    return 0 if all(r[3] for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

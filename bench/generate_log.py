@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Writes a deterministic, realistic console log of the German assembler:
+main-file lines, progress lines the filter drops, diagnostics of several
+kinds and forms, and a summary block per file. The same size and seed always
+give the same bytes."""
+import argparse
+import random
+import sys
+
+KINDS = ["Fehler", "Warnung", "Hinweis", "Schwerer Fehler"]
+MESSAGES = [
+    'Unbekannter Befehl "MOVX"',
+    'Symbol "PORTB" nicht definiert',
+    'Symbol "START" doppelt definiert',
+    "Sprungziel zu weit entfernt, langer Sprung erzeugt",
+    "Operand wird auf 8 Bit gek\x81rzt",
+    "Segment TEXT beginnt nicht auf Wortgrenze",
+    "Klammer fehlt",
+    "Ausdruck zu komplex : vereinfachen",
+]
+
+
+def parse_size(text):
+    units = {"k": 1024, "m": 1024 * 1024}
+    try:
+        if text[-1].lower() in units:
+            return int(text[:-1]) * units[text[-1].lower()]
+        return int(text)
+    except (ValueError, IndexError):
+        raise argparse.ArgumentTypeError(f"not a size: {text!r} (say 1024, 64k or 1m)")
+
+
+def session(rng):
+    name = f"MOD{rng.randrange(1000):03d}.ASM"
+    lines = ["Makroassembler 3.1 (Kommandozeile)", "", f"Assembliere {name}", " Durchlauf 1", " Durchlauf 2"]
+    for _ in range(rng.randrange(5, 60)):
+        file = name if rng.random() < 0.8 else f"INC{rng.randrange(50):02d}.INC"
+        kind = rng.choice(KINDS)
+        line = rng.randrange(1, 20000)
+        extra = f" Makro M{rng.randrange(99)}" if rng.random() < 0.15 else ""
+        lines.append(f"{file} : {kind} in Zeile {line}{extra} : {rng.choice(MESSAGES)}")
+        if rng.random() < 0.1:
+            lines.append(f" Lese Include-Datei INC{rng.randrange(50):02d}.INC")
+    lines += ["", "Assemblierzeit:     0.42 Sekunden", f"Zeilen gesamt:      {rng.randrange(100, 90000)}",
+              f"Fehler:             {rng.randrange(20)}", f"Warnungen:          {rng.randrange(20)}",
+              "Restspeicher:       412 KByte"]
+    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("size", type=parse_size, help="bytes to write: 1024, 64k, 1m, 64m")
+    parser.add_argument("output", help="file to write")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the generator (default 1)")
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
+    written = 0
+    try:
+        with open(args.output, "wb") as out:
+            while written < args.size:
+                chunk = session(rng)[: args.size - written]
+                out.write(chunk)
+                written += len(chunk)
+    except OSError as error:
+        sys.exit(f"generate_log.py: {error}")
+
+
+if __name__ == "__main__":
+    main()

@@ -48,7 +48,10 @@ long SystemWrite(const unsigned char *bytes, long n)
 	return n;
 }
 
-bool SystemOutputIsDevice() { return Current->OutputIsDevice; }
+bool SystemOutputIsDevice()
+{
+	return Current->OutputIsDevice;
+}
 
 void TakeOverHandlers() {}
 

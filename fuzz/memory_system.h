@@ -10,11 +10,11 @@
 struct MemoryRun {
 	const unsigned char *Input = nullptr;
 	size_t InputSize = 0;
-	int BlockSize = 128;        // bytes per read; 0: pseudo-random sizes from 1 to 128
-	std::uint32_t Seed = 1;     // for the pseudo-random sizes
+	int BlockSize = 128;    // bytes per read; 0: pseudo-random sizes from 1 to 128
+	std::uint32_t Seed = 1; // for the pseudo-random sizes
 	bool OutputIsDevice = false;
-	int FailWriteNumber = 0;    // the n-th write call fails (1-based); 0: none
-	int FailWriteError = 0;     // its error number
+	int FailWriteNumber = 0; // the n-th write call fails (1-based); 0: none
+	int FailWriteError = 0;  // its error number
 };
 
 struct MemoryResult {

@@ -65,7 +65,8 @@ static int NextByte()
 			n = read(InputFd, Block, sizeof Block);
 		while (n < 0 && errno == EINTR);
 		if (n < 0)
-			Stop(StatusTrouble, std::string("cannot read ") + SourceName + ": " + std::strerror(errno));
+			Stop(StatusTrouble,
+			     std::string("cannot read ") + SourceName + ": " + std::strerror(errno));
 		if (n == 0)
 			return -1;
 		BlockLength = static_cast<size_t>(n);
@@ -114,8 +115,8 @@ static std::string HexByte(int b)
 	std::string report = RecentFailureReport();
 	if (!report.empty() && NextByte() < 0)
 		Stop(StatusFilterStopped, "the filter stopped: " + report);
-	Stop(StatusBroken, std::string(SourceName) + ": byte " + std::to_string(at) + ": expected " + expected +
-	                       ", found " + found);
+	Stop(StatusBroken, std::string(SourceName) + ": byte " + std::to_string(at) + ": expected " +
+	                       expected + ", found " + found);
 }
 
 // Reads a text field up to its closing 00.
@@ -127,7 +128,9 @@ static std::string ReadText(const char *what)
 		long long at = Offset;
 		int b = NextByte();
 		if (b < 0)
-			Broken(at, std::string("the 00 that ends the ") + what + " begun at byte " + std::to_string(start),
+			Broken(at,
+			       std::string("the 00 that ends the ") + what + " begun at byte " +
+			           std::to_string(start),
 			       "the end of the stream");
 		if (b == 0)
 			return text;
@@ -143,7 +146,8 @@ static unsigned ReadNumber(const char *what)
 		long long at = Offset;
 		int b = NextByte();
 		if (b < 0)
-			Broken(at, std::string("the ") + what + " of a message record", "the end of the stream");
+			Broken(at, std::string("the ") + what + " of a message record",
+			       "the end of the stream");
 		value |= static_cast<unsigned>(b) << (8 * k);
 	}
 	return value;
@@ -172,7 +176,8 @@ static void ShowFile(long long at, const std::string &name)
 	Emit(line + "\"\n");
 }
 
-static void ShowMessage(long long at, const std::string &file, unsigned line, unsigned column, const std::string &text)
+static void ShowMessage(long long at, const std::string &file, unsigned line, unsigned column,
+                        const std::string &text)
 {
 	std::string out;
 	switch (Form) {
@@ -184,13 +189,14 @@ static void ShowMessage(long long at, const std::string &file, unsigned line, un
 	case OutputForm::Json:
 		out = "{\"file\":\"";
 		AppendEscaped(out, file, EscapeStyle::Json);
-		out += "\",\"line\":" + std::to_string(line) + ",\"column\":" + std::to_string(column) + ",\"text\":\"";
+		out += "\",\"line\":" + std::to_string(line) + ",\"column\":" + std::to_string(column) +
+		       ",\"text\":\"";
 		AppendEscaped(out, text, EscapeStyle::Json);
 		out += "\"}";
 		break;
 	case OutputForm::Records:
-		out = RecordPrefix(at, "message") + " line " + std::to_string(line) + " column " + std::to_string(column) +
-		      " \"";
+		out = RecordPrefix(at, "message") + " line " + std::to_string(line) + " column " +
+		      std::to_string(column) + " \"";
 		AppendEscaped(out, text, EscapeStyle::Quoted);
 		out += "\"";
 		break;
@@ -205,7 +211,8 @@ static void DecodeStream()
 		long long at = Offset;
 		int b = NextByte();
 		if (b != StreamSignature[k])
-			Broken(at, "the signature \"BI#PIP#OK\" and 00", b < 0 ? "the end of the stream" : HexByte(b));
+			Broken(at, "the signature \"BI#PIP#OK\" and 00",
+			       b < 0 ? "the end of the stream" : HexByte(b));
 	}
 	if (Form == OutputForm::Records)
 		Emit(RecordPrefix(0, "signature") + "\n");
@@ -241,7 +248,8 @@ static void DecodeStream()
 		long long extra = 1;
 		while (NextByte() >= 0)
 			++extra;
-		Broken(at, "the end of the stream after the end marker", std::to_string(extra) + " more bytes");
+		Broken(at, "the end of the stream after the end marker",
+		       std::to_string(extra) + " more bytes");
 	}
 }
 
@@ -301,7 +309,8 @@ int main(int argc, char **argv)
 	if (path != nullptr && std::strcmp(path, "-") != 0) {
 		InputFd = open(path, O_RDONLY);
 		if (InputFd < 0) {
-			std::fprintf(stderr, "%s: cannot open '%s': %s\n", Program, path, std::strerror(errno));
+			std::fprintf(stderr, "%s: cannot open '%s': %s\n", Program, path,
+			             std::strerror(errno));
 			return StatusTrouble;
 		}
 		SourceName = path;

@@ -54,9 +54,8 @@ void ParseDiagnosticLine()
 	// Text behind the number joins the kind in parentheses.
 	p = FindText(Space, LineNumberText);
 	if (p != 0) {
-		BoundedText extra =
-		    CopyText(LineNumberText, static_cast<std::int16_t>(p + 1),
-		             static_cast<std::int16_t>(TextLength(LineNumberText) - p));
+		BoundedText extra = CopyText(LineNumberText, static_cast<std::int16_t>(p + 1),
+		                             static_cast<std::int16_t>(TextLength(LineNumberText) - p));
 		KindText = AppendText(AppendText(AppendText(KindText, ExtraOpen), extra), ExtraClose);
 		LineNumberText = CopyText(LineNumberText, 1, static_cast<std::int16_t>(p - 1));
 	}

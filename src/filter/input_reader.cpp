@@ -13,10 +13,10 @@ static constexpr unsigned char LineFeed = 0x0A;
 static constexpr unsigned char EndOfFile = 0x1A;
 
 static unsigned char InputBlock[InputBlockSize];
-static int InputCount;     // bytes in the block
-static int InputNext;      // index of the next unread byte
-static bool InputDrained;  // a read gave no bytes: the data has ended
-static bool LfMayFollow;   // the last line ended with a CR; an LF next is part of it
+static int InputCount;    // bytes in the block
+static int InputNext;     // index of the next unread byte
+static bool InputDrained; // a read gave no bytes: the data has ended
+static bool LfMayFollow;  // the last line ended with a CR; an LF next is part of it
 
 void ResetInput()
 {

@@ -3,4 +3,7 @@
 // and ignores any.
 #include "filter/driver.h"
 
-int main() { RunFilter(); }
+int main()
+{
+	RunFilter();
+}

@@ -27,7 +27,10 @@ long SystemRead(unsigned char *bytes, long n)
 
 // The interrupt only asks for the end; the run notices after its next read or
 // write and ends through the termination sequence.
-static void OnInterrupt(int) { BreakRequested = 1; }
+static void OnInterrupt(int)
+{
+	BreakRequested = 1;
+}
 
 // Installs handler for sig without SA_RESTART, so that a blocked read or write
 // comes back when the signal arrives.
@@ -62,4 +65,7 @@ void GiveBackHandlers()
 
 // exit(3) rather than _exit(2): nothing of ours is buffered in stdio, and a
 // coverage build still writes its counts.
-void EndProcess(int status) { std::exit(status); }
+void EndProcess(int status)
+{
+	std::exit(status);
+}

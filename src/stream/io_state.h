@@ -19,4 +19,7 @@ inline void NoteIoError(std::uint16_t code)
 }
 
 // Whether a read or write step must do nothing.
-inline bool IoStopped() { return PendingIoError != 0 || BreakRequested != 0; }
+inline bool IoStopped()
+{
+	return PendingIoError != 0 || BreakRequested != 0;
+}

@@ -47,7 +47,8 @@ static void Store(const std::uint8_t *from, int left, bool isText)
 		std::memcpy(to, from, static_cast<size_t>(n));
 		if (isText) {
 			unsigned char *zero = to;
-			while ((zero = static_cast<unsigned char *>(std::memchr(zero, 0, static_cast<size_t>(to + n - zero)))))
+			while ((zero = static_cast<unsigned char *>(
+			            std::memchr(zero, 0, static_cast<size_t>(to + n - zero)))))
 				*zero++ = ' ';
 		}
 		OutputChannel.Count += n;

@@ -38,7 +38,8 @@ void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText
 
 // Writes a diagnostic at lineNumber, column 256; its text is the kind, " : "
 // and the message, up to 513 bytes and never cut.
-void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText, const BoundedText &messageText)
+void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText,
+                           const BoundedText &messageText)
 {
 	const std::uint8_t head[] = {MessageRecord, static_cast<std::uint8_t>(lineNumber & 0xFF),
 	                             static_cast<std::uint8_t>(lineNumber >> 8), 0x00, 0x01};

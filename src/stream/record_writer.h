@@ -16,10 +16,12 @@ inline constexpr std::uint8_t MessageRecord = 0x01;
 inline constexpr std::uint8_t EndRecord = 0x7F;
 
 // "BI#PIP#OK" and a zero byte open every stream.
-inline constexpr std::uint8_t StreamSignature[] = {0x42, 0x49, 0x23, 0x50, 0x49, 0x50, 0x23, 0x4F, 0x4B, 0x00};
+inline constexpr std::uint8_t StreamSignature[] = {0x42, 0x49, 0x23, 0x50, 0x49,
+                                                   0x50, 0x23, 0x4F, 0x4B, 0x00};
 
 void WriteSignature();
 void EmitFileRecord(const BoundedText &name);
 void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText);
-void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText, const BoundedText &messageText);
+void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText,
+                           const BoundedText &messageText);
 void WriteEndMarker();

@@ -17,7 +17,10 @@ struct BoundedText {
 };
 
 // The number of bytes in the text.
-inline int TextLength(const BoundedText &text) { return text.Length; }
+inline int TextLength(const BoundedText &text)
+{
+	return text.Length;
+}
 
 // Whether the byte at position equals value; false beyond the text's end.
 inline bool ByteIs(const BoundedText &text, std::int16_t position, std::uint8_t value)

@@ -30,73 +30,144 @@ TEST(Decode, Table)
 {
 	const std::string ok = Stream(FileRecord("A.ASM") + Message(3, 7, "hi") + FileRecord("B") +
 	                              Diagnostic(300, "Fehler", "x") + FileRecord("C"));
-	const std::string odd = Stream(FileRecord("D\xc3\xbc") + Message(1, 1, "t\x1a\x81\xc2\x85\xc3\xbc\"\\\t"));
+	const std::string odd =
+	    Stream(FileRecord("D\xc3\xbc") + Message(1, 1, "t\x1a\x81\xc2\x85\xc3\xbc\"\\\t"));
 	const std::string partial = Signature + Summary("A", "first");
 	// Three- and four-byte UTF-8 kept; overlong, surrogate, cut and broken
 	// sequences escaped byte by byte.
 	const std::string utf8 = Stream(FileRecord("U") + Message(2, 2,
-	                                                           "\xe2\x82\xac\xf0\x9f\x98\x80|\xe0\x80\x80|"
-	                                                           "\xed\xa0\x80|\xc3\x41|\xf5\x80|\xc3"));
+	                                                          "\xe2\x82\xac\xf0\x9f\x98\x80|\xe0\x80\x80|"
+	                                                          "\xed\xa0\x80|\xc3\x41|\xf5\x80|\xc3"));
 	const DecodeCase cases[] = {
 	    {"records of each kind", ok, {}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
 	    {"records from a file argument", ok, {"-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
-	    {"json", ok, {"--json"},
+	    {"json",
+	     ok,
+	     {"--json"},
 	     "{\"file\":\"A.ASM\",\"line\":3,\"column\":7,\"text\":\"hi\"}\n"
 	     "{\"file\":\"B\",\"line\":300,\"column\":256,\"text\":\"Fehler : x\"}\n",
-	     "", 0},
-	    {"records", ok, {"--records"},
+	     "",
+	     0},
+	    {"records",
+	     ok,
+	     {"--records"},
 	     "0 signature\n10 file \"A.ASM\"\n17 message line 3 column 7 \"hi\"\n25 file \"B\"\n"
 	     "28 message line 300 column 256 \"Fehler : x\"\n44 file \"C\"\n47 end\n",
-	     "", 0},
+	     "",
+	     0},
 	    {"escapes in lines", odd, {}, "D\xc3\xbc:1:1: t\\x1A\\x81\\xC2\\x85\xc3\xbc\"\\\\x09\n", "", 0},
-	    {"escapes in json", odd, {"--json"},
-	     "{\"file\":\"D\xc3\xbc\",\"line\":1,\"column\":1,\"text\":\"t\\u001A\\\\x81\xc2\x85\xc3\xbc\\\"\\\\\\u0009\"}\n",
-	     "", 0},
-	    {"escapes in records", odd, {"--records"},
+	    {"escapes in json",
+	     odd,
+	     {"--json"},
+	     "{\"file\":\"D\xc3\xbc\",\"line\":1,\"column\":1,\"text\":"
+	     "\"t\\u001A\\\\x81\xc2\x85\xc3\xbc\\\"\\\\\\u0009\"}\n",
+	     "",
+	     0},
+	    {"escapes in records",
+	     odd,
+	     {"--records"},
 	     "0 signature\n10 file \"D\\xC3\\xBC\"\n15 message line 1 column 1 "
 	     "\"t\\x1A\\x81\\xC2\\x85\\xC3\\xBC\\\"\\\\\\x09\"\n31 end\n",
-	     "", 0},
-	    {"utf-8 in lines", utf8, {},
-	     "U:2:2: \xe2\x82\xac\xf0\x9f\x98\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xC3A|\\xF5\\x80|\\xC3\n", "", 0},
-	    {"utf-8 in json", utf8, {"--json"},
-	     "{\"file\":\"U\",\"line\":2,\"column\":2,\"text\":\"\xe2\x82\xac\xf0\x9f\x98\x80|\\\\xE0\\\\x80\\\\x80|"
+	     "",
+	     0},
+	    {"utf-8 in lines",
+	     utf8,
+	     {},
+	     "U:2:2: \xe2\x82\xac\xf0\x9f\x98\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xC3A|\\xF5\\x80|\\xC3\n",
+	     "",
+	     0},
+	    {"utf-8 in json",
+	     utf8,
+	     {"--json"},
+	     "{\"file\":\"U\",\"line\":2,\"column\":2,\"text\":\"\xe2\x82\xac\xf0\x9f\x98\x80|"
+	     "\\\\xE0\\\\x80\\\\x80|"
 	     "\\\\xED\\\\xA0\\\\x80|\\\\xC3A|\\\\xF5\\\\x80|\\\\xC3\"}\n",
-	     "", 0},
+	     "",
+	     0},
 	    {"end of options", ok, {"--", "-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
-	    {"empty input", "", {}, "",
-	     "asmfilter-decode: standard input: byte 0: expected the signature \"BI#PIP#OK\" and 00, found the end of "
+	    {"empty input",
+	     "",
+	     {},
+	     "",
+	     "asmfilter-decode: standard input: byte 0: expected the signature \"BI#PIP#OK\" and 00, found "
+	     "the end of "
 	     "the stream\n",
 	     1},
-	    {"bad signature", "BI#PIP#NO" + std::string(1, '\0') + "\x7f", {}, "",
-	     "asmfilter-decode: standard input: byte 7: expected the signature \"BI#PIP#OK\" and 00, found 4E\n", 1},
-	    {"unknown record kind", partial + "\x05", {}, "A:1:1: first\n",
-	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 05\n", 1},
-	    {"unterminated text", partial + std::string(1, '\0') + "AB", {}, "A:1:1: first\n",
-	     "asmfilter-decode: standard input: byte 27: expected the 00 that ends the file name begun at byte 25, "
+	    {"bad signature",
+	     "BI#PIP#NO" + std::string(1, '\0') + "\x7f",
+	     {},
+	     "",
+	     "asmfilter-decode: standard input: byte 7: expected the signature \"BI#PIP#OK\" and 00, found "
+	     "4E\n",
+	     1},
+	    {"unknown record kind",
+	     partial + "\x05",
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 05\n",
+	     1},
+	    {"unterminated text",
+	     partial + std::string(1, '\0') + "AB",
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: standard input: byte 27: expected the 00 that ends the file name begun at "
+	     "byte 25, "
 	     "found the end of the stream\n",
 	     1},
-	    {"truncated record", partial + "\x01\x05", {}, "A:1:1: first\n",
-	     "asmfilter-decode: standard input: byte 26: expected the line number of a message record, found the end "
+	    {"truncated record",
+	     partial + "\x01\x05",
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: standard input: byte 26: expected the line number of a message record, found "
+	     "the end "
 	     "of the stream\n",
 	     1},
-	    {"missing end marker", partial, {}, "A:1:1: first\n",
-	     "asmfilter-decode: standard input: byte 24: expected a record or the end marker 7F, found the end of the "
+	    {"missing end marker",
+	     partial,
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: standard input: byte 24: expected a record or the end marker 7F, found the "
+	     "end of the "
 	     "stream\n",
 	     1},
-	    {"bytes after the end marker", ok + "xyz", {}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n",
-	     "asmfilter-decode: standard input: byte 48: expected the end of the stream after the end marker, found 3 "
+	    {"bytes after the end marker",
+	     ok + "xyz",
+	     {},
+	     "A.ASM:3:7: hi\nB:300:256: Fehler : x\n",
+	     "asmfilter-decode: standard input: byte 48: expected the end of the stream after the end "
+	     "marker, found 3 "
 	     "more bytes\n",
 	     1},
-	    {"failure report where a record begins", partial + Report21, {}, "A:1:1: first\n",
-	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n", 3},
-	    {"failure report inside a text", partial + std::string(1, '\0') + "AB" + Report21, {}, "A:1:1: first\n",
-	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n", 3},
-	    {"failure report inside a number", partial + "\x01\x05" + Report21, {}, "A:1:1: first\n",
-	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n", 3},
-	    {"text that only looks like a report", partial + "Runtime error", {}, "A:1:1: first\n",
-	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n", 1},
-	    {"report followed by more bytes", partial + Report21 + "x", {}, "A:1:1: first\n",
-	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n", 1},
+	    {"failure report where a record begins",
+	     partial + Report21,
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
+	     3},
+	    {"failure report inside a text",
+	     partial + std::string(1, '\0') + "AB" + Report21,
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
+	     3},
+	    {"failure report inside a number",
+	     partial + "\x01\x05" + Report21,
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
+	     3},
+	    {"text that only looks like a report",
+	     partial + "Runtime error",
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n",
+	     1},
+	    {"report followed by more bytes",
+	     partial + Report21 + "x",
+	     {},
+	     "A:1:1: first\n",
+	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n",
+	     1},
 	};
 	for (const DecodeCase &c : cases) {
 		RunResult r = Decode(c.Stream, c.Args);
@@ -120,7 +191,8 @@ TEST(Decode, UsageErrors)
 	}
 	RunResult missing = Decode("", {"/nonexistent/stream"});
 	EXPECT_EQ(missing.ExitStatus, 2);
-	EXPECT_EQ(missing.Errors, "asmfilter-decode: cannot open '/nonexistent/stream': No such file or directory\n");
+	EXPECT_EQ(missing.Errors,
+	          "asmfilter-decode: cannot open '/nonexistent/stream': No such file or directory\n");
 	RunResult directory = Decode("", {"/tmp"});
 	EXPECT_EQ(directory.ExitStatus, 2);
 	EXPECT_EQ(directory.Errors, "asmfilter-decode: cannot read /tmp: Is a directory\n");

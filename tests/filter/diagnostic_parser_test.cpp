@@ -80,9 +80,9 @@ TEST(DiagnosticParser, EveryCandidateWritesItsOwnFileRecord)
 	RunOptions options;
 	options.Input = "A : K Zeile 1 : x\r\nA : K Zeile 2 : y\r\nA : K : z\r\nB : W Zeile 3 : w\r\n";
 	RunResult r = RunProgram(Filter, options);
-	EXPECT_EQ(Hex(r.Output),
-	          Hex(Stream(FileRecord("A") + Diagnostic(1, "K", "x") + FileRecord("A") + Diagnostic(2, "K", "y") +
-	                     FileRecord("A") + FileRecord("B") + Diagnostic(3, "W", "w"))));
+	EXPECT_EQ(Hex(r.Output), Hex(Stream(FileRecord("A") + Diagnostic(1, "K", "x") + FileRecord("A") +
+	                                    Diagnostic(2, "K", "y") + FileRecord("A") + FileRecord("B") +
+	                                    Diagnostic(3, "W", "w"))));
 }
 
 // The longest kind and message a line can carry: the kind grows by its extra
@@ -98,7 +98,8 @@ TEST(DiagnosticParser, LongFieldsAreNotCut)
 	RunOptions options;
 	options.Input = line + "\r\n";
 	RunResult r = RunProgram(Filter, options);
-	EXPECT_EQ(Hex(r.Output), Hex(Stream(FileRecord("X") + Diagnostic(9, kind + " (" + extra + ")", message))));
+	EXPECT_EQ(Hex(r.Output),
+	          Hex(Stream(FileRecord("X") + Diagnostic(9, kind + " (" + extra + ")", message))));
 
 	// A file name of 251 bytes.
 	const std::string name(251, 'n');

@@ -13,7 +13,10 @@
 static const std::string Filter = ASMFILTER_PATH;
 
 // A summary line of n bytes in a block of a file with no name.
-static std::string SummaryInput(size_t n) { return "Assemblierzeit" + std::string(n - 14, '.') + "\r\n"; }
+static std::string SummaryInput(size_t n)
+{
+	return "Assemblierzeit" + std::string(n - 14, '.') + "\r\n";
+}
 
 // Input whose stream is far longer than one 128-byte piece.
 static std::string LargeInput()
@@ -56,9 +59,10 @@ TEST(Faults, RealFailuresOfInputAndOutput)
 	    {"stdin is closed", InputKind::Closed, OutputKind::File, "", -1, 9, true,
 	     Signature + Report(9, "0001:0001")},
 	    {"stdout is /dev/full", InputKind::Pipe, OutputKind::DevFull, "x\r\n", -1, 28, false, ""},
-	    {"stdout closed, stream fits the buffer", InputKind::Pipe, OutputKind::Closed, "x\r\n", -1, 9, false, ""},
-	    {"stdout closed, stream larger than the buffer", InputKind::Pipe, OutputKind::Closed, large, -1, 9, false,
-	     ""},
+	    {"stdout closed, stream fits the buffer", InputKind::Pipe, OutputKind::Closed, "x\r\n", -1, 9,
+	     false, ""},
+	    {"stdout closed, stream larger than the buffer", InputKind::Pipe, OutputKind::Closed, large, -1,
+	     9, false, ""},
 	    {"stdout a pipe nobody reads", InputKind::Pipe, OutputKind::ClosedPipe, large, -1, 32, false, ""},
 	    {"file-size limit inside a piece", InputKind::Pipe, OutputKind::File, large, 200, 101, true,
 	     fullStream.substr(0, 200)},

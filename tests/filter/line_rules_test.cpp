@@ -11,7 +11,10 @@ static const std::string CrLf = "\r\n";
 // Opens a summary block for a file with no name, so that every later line is
 // sent whole and the line rules show in the output.
 static const std::string Open = "Assemblierzeit" + CrLf;
-static std::string OpenRecords() { return Summary("", "Assemblierzeit"); }
+static std::string OpenRecords()
+{
+	return Summary("", "Assemblierzeit");
+}
 
 static std::string Numbered(size_t n)
 {
@@ -39,8 +42,8 @@ static std::vector<LineCase> Cases()
 	    {"summary block with main files, blank and empty lines",
 	     "Assembliere A.ASM\r\nAssemblierzeit 1 s\r\nFehler: 0\r\n\r\n   \r\nAssembliere B.ASM\r\n"
 	     "Restspeicher 400 KB\r\nnachher\r\n",
-	     Summary("A.ASM", "Assemblierzeit 1 s") + Summary("A.ASM", "Fehler: 0") + Summary("A.ASM", "   ") +
-	         Summary("B.ASM", "Restspeicher 400 KB")},
+	     Summary("A.ASM", "Assemblierzeit 1 s") + Summary("A.ASM", "Fehler: 0") +
+	         Summary("A.ASM", "   ") + Summary("B.ASM", "Restspeicher 400 KB")},
 	    {"main-file name loses keyword, next byte and blanks", "Assembliere\tA B\r\n" + Open,
 	     Summary("AB", "Assemblierzeit")},
 	    {"main-file byte after keyword goes whatever it is", "AssembliereX.ASM\r\n" + Open,
@@ -55,7 +58,8 @@ static std::vector<LineCase> Cases()
 	     Summary("", "Assemblierzeit Restspeicher") + Summary("", "next")},
 	    {"main-file line inside the block neither sent nor closing",
 	     "Assemblierzeit\r\nAssembliere Restspeicher\r\nx\r\nRestspeicher\r\ny\r\n",
-	     Summary("", "Assemblierzeit") + Summary("Restspeicher", "x") + Summary("Restspeicher", "Restspeicher")},
+	     Summary("", "Assemblierzeit") + Summary("Restspeicher", "x") +
+	         Summary("Restspeicher", "Restspeicher")},
 	    {"second start keyword inside the block", Open + "Assemblierzeit 2\r\nRestspeicher\r\nafter\r\n",
 	     OpenRecords() + Summary("", "Assemblierzeit 2") + Summary("", "Restspeicher")},
 	    {"several blocks", Open + "Restspeicher\r\nout\r\n" + Open + "in\r\n",
@@ -65,7 +69,8 @@ static std::vector<LineCase> Cases()
 	    {"CR LF", Open + "a\r\nb\r\n", OpenRecords() + Summary("", "a") + Summary("", "b")},
 	    {"CR alone", Open + "a\rb\r", OpenRecords() + Summary("", "a") + Summary("", "b")},
 	    {"no final line end", Open + "a\r\nb", OpenRecords() + Summary("", "a") + Summary("", "b")},
-	    {"CR CR LF gives an empty line", Open + "a\r\r\nb", OpenRecords() + Summary("", "a") + Summary("", "b")},
+	    {"CR CR LF gives an empty line", Open + "a\r\r\nb",
+	     OpenRecords() + Summary("", "a") + Summary("", "b")},
 	    {"LF inside a line", Open + "a\nb\r\n", OpenRecords() + Summary("", "a\nb")},
 	    {"LF before the CR", Open + "a\n\r\n", OpenRecords() + Summary("", "a\n")},
 	    {"LF after CR LF begins the next line", Open + "a\r\n\nb",
@@ -77,17 +82,21 @@ static std::vector<LineCase> Cases()
 	    {"lines of 256 and 300 bytes cut, next read normally",
 	     Open + Numbered(256) + CrLf + Numbered(300) + "\rnext\r\n",
 	     OpenRecords() + Summary("", Numbered(255)) + Summary("", Numbered(255)) + Summary("", "next")},
-	    {"cut line ending at the input's end", Open + Numbered(400), OpenRecords() + Summary("", Numbered(255))},
+	    {"cut line ending at the input's end", Open + Numbered(400),
+	     OpenRecords() + Summary("", Numbered(255))},
 	    {"0x1A ends the input mid-line", Open + "a" + z + "b\r\nAssemblierzeit\r\n",
 	     OpenRecords() + Summary("", "a")},
-	    {"0x1A after 300 bytes", Open + Numbered(300) + z + "more\r\n", OpenRecords() + Summary("", Numbered(255))},
+	    {"0x1A after 300 bytes", Open + Numbered(300) + z + "more\r\n",
+	     OpenRecords() + Summary("", Numbered(255))},
 	    {"0x1A right after a CR", Open + "a\r" + z + "\nb", OpenRecords() + Summary("", "a")},
 	    {"block open at the end", Open + "x", OpenRecords() + Summary("", "x")},
-	    {"zero bytes in texts go out as spaces", "Assembliere A" + nul + "B\r\n" + Open + "x" + nul + "y\r\n",
+	    {"zero bytes in texts go out as spaces",
+	     "Assembliere A" + nul + "B\r\n" + Open + "x" + nul + "y\r\n",
 	     Summary("A B", "Assemblierzeit") + Summary("A B", "x y")},
 	    {"longest main-file name", "Assembliere " + Numbered(243) + CrLf + Open,
 	     Summary(Numbered(243), "Assemblierzeit")},
-	    {"line beginning with a space outside the block", " Assemblierzeit\r\n", Summary("", " Assemblierzeit")},
+	    {"line beginning with a space outside the block", " Assemblierzeit\r\n",
+	     Summary("", " Assemblierzeit")},
 	};
 }
 

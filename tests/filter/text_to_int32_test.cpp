@@ -73,7 +73,8 @@ TEST(TextToInt32, Table)
 		EXPECT_EQ(converted, c.Value.has_value()) << "'" << c.Text << "'";
 		if (converted && c.Value) {
 			EXPECT_EQ(value, *c.Value) << "'" << c.Text << "'";
-			EXPECT_EQ(static_cast<std::uint32_t>(value) & 0xFFFFu, static_cast<unsigned>(c.LineNumber))
+			EXPECT_EQ(static_cast<std::uint32_t>(value) & 0xFFFFu,
+			          static_cast<unsigned>(c.LineNumber))
 			    << "'" << c.Text << "'";
 		}
 	}

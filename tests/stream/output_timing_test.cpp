@@ -14,7 +14,10 @@
 
 static const std::string Filter = ASMFILTER_PATH;
 
-static std::string Line(size_t n) { return "Assemblierzeit" + std::string(n - 14, '-'); }
+static std::string Line(size_t n)
+{
+	return "Assemblierzeit" + std::string(n - 14, '-');
+}
 
 TEST(OutputTiming, PiecesOf128ToASocket)
 {
@@ -103,9 +106,11 @@ TEST(OutputTiming, EachRecordReachesATerminalAtOnce)
 	    {std::string("\x1a", 1), EndMarker},
 	};
 	for (const auto &step : steps) {
-		ASSERT_EQ(write(t.Master, step[0].data(), step[0].size()), static_cast<ssize_t>(step[0].size()));
+		ASSERT_EQ(write(t.Master, step[0].data(), step[0].size()),
+		          static_cast<ssize_t>(step[0].size()));
 		if (!step[1].empty()) {
-			EXPECT_EQ(Hex(ReadFor(t.Master, step[1].size())), Hex(step[1])) << "after " << Hex(step[0]);
+			EXPECT_EQ(Hex(ReadFor(t.Master, step[1].size())), Hex(step[1]))
+			    << "after " << Hex(step[0]);
 		}
 	}
 	int status = 0;

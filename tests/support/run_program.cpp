@@ -15,7 +15,10 @@
 #include <thread>
 #include <unistd.h>
 
-static void Fail(const char *what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+static void Fail(const char *what)
+{
+	throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
 
 std::string ReadAll(int fd)
 {
@@ -218,7 +221,8 @@ static void Pump(Child &child, const RunOptions &options, RunResult &result)
 		if (poll(fds, static_cast<nfds_t>(n), 10000) <= 0)
 			throw std::runtime_error("the child neither read nor wrote for 10 s");
 		if (inSlot >= 0 && (fds[inSlot].revents & (POLLOUT | POLLERR | POLLHUP))) {
-			size_t piece = options.ChunkSize > 0 ? static_cast<size_t>(options.ChunkSize) : input.size() - sent;
+			size_t piece = options.ChunkSize > 0 ? static_cast<size_t>(options.ChunkSize)
+			                                     : input.size() - sent;
 			if (piece > input.size() - sent)
 				piece = input.size() - sent;
 			ssize_t w = write(child.InputFd, input.data() + sent, piece);

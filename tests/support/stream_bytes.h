@@ -7,7 +7,10 @@
 inline const std::string Signature("BI#PIP#OK\0", 10);
 inline const std::string EndMarker("\x7f", 1);
 
-inline std::string FileRecord(const std::string &name) { return std::string(1, '\0') + name + std::string(1, '\0'); }
+inline std::string FileRecord(const std::string &name)
+{
+	return std::string(1, '\0') + name + std::string(1, '\0');
+}
 
 inline std::string Message(std::uint16_t line, std::uint16_t column, const std::string &text)
 {
@@ -32,7 +35,10 @@ inline std::string Diagnostic(std::uint16_t line, const std::string &kind, const
 }
 
 // The whole stream of a complete run.
-inline std::string Stream(const std::string &records) { return Signature + records + EndMarker; }
+inline std::string Stream(const std::string &records)
+{
+	return Signature + records + EndMarker;
+}
 
 // Shows bytes as hex, for readable failure messages.
 inline std::string Hex(const std::string &bytes)

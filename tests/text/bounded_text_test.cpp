@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <string>
 
-static BoundedText T(const std::string &s) { return MakeText(s); }
-static std::string S(const BoundedText &t) { return std::string(reinterpret_cast<const char *>(t.Bytes), t.Length); }
+static BoundedText T(const std::string &s)
+{
+	return MakeText(s);
+}
+static std::string S(const BoundedText &t)
+{
+	return std::string(reinterpret_cast<const char *>(t.Bytes), t.Length);
+}
 
 static const std::string Full(255, 'x');
 static const std::string FullNumbered = [] {
@@ -41,7 +47,8 @@ TEST(FindText, Table)
 	    {"abcde", std::string(250, 'a') + "abcde", 251},
 	};
 	for (const FindCase &c : cases)
-		EXPECT_EQ(FindText(T(c.Pattern), T(c.Text)), c.Expected) << "'" << c.Pattern << "' in '" << c.Text << "'";
+		EXPECT_EQ(FindText(T(c.Pattern), T(c.Text)), c.Expected)
+		    << "'" << c.Pattern << "' in '" << c.Text << "'";
 }
 
 struct CopyCase {
@@ -68,8 +75,9 @@ TEST(CopyText, Table)
 	};
 	for (const CopyCase &c : cases) {
 		BoundedText text = T(c.Text);
-		EXPECT_EQ(S(CopyText(text, static_cast<std::int16_t>(c.Start), static_cast<std::int16_t>(c.Count))),
-		          c.Expected)
+		EXPECT_EQ(
+		    S(CopyText(text, static_cast<std::int16_t>(c.Start), static_cast<std::int16_t>(c.Count))),
+		    c.Expected)
 		    << "from " << c.Start << " for " << c.Count;
 		EXPECT_EQ(S(text), c.Text);
 	}
@@ -114,12 +122,9 @@ struct AppendCase {
 TEST(AppendText, Table)
 {
 	const AppendCase cases[] = {
-	    {"ab", "cd", "abcd"},
-	    {"", "", ""},
-	    {"", "cd", "cd"},
-	    {std::string(250, 'a'), "0123456789", std::string(250, 'a') + "01234"},
-	    {Full, "more", Full},
-	    {std::string(254, 'a'), "bc", std::string(254, 'a') + "b"},
+	    {"ab", "cd", "abcd"}, {"", "", ""},
+	    {"", "cd", "cd"},     {std::string(250, 'a'), "0123456789", std::string(250, 'a') + "01234"},
+	    {Full, "more", Full}, {std::string(254, 'a'), "bc", std::string(254, 'a') + "b"},
 	};
 	for (const AppendCase &c : cases)
 		EXPECT_EQ(S(AppendText(T(c.First), T(c.Second))), c.Expected);

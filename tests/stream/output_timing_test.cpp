@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <string>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -29,6 +30,31 @@ TEST(OutputTiming, PiecesOf128ToASocket)
 	EXPECT_EQ(r.ExitStatus, 0);
 	EXPECT_EQ(r.Output, Stream(Summary("", Line(200)) + Summary("", std::string(73, 'x'))));
 	EXPECT_EQ(r.Writes, (std::vector<size_t>{128, 128, 44}));
+}
+
+// The same to a regular file, seen through strace: the sizes of the write
+// calls on descriptor 1.
+TEST(OutputTiming, PiecesOf128ToAFile)
+{
+	const std::string strace = "/usr/bin/strace";
+	if (access(strace.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	std::string trace = WriteTempFile("");
+	RunOptions options;
+	options.Input = Line(200) + "\r\n" + std::string(73, 'x') + "\r\n";
+	options.Args = {"-e", "trace=write", "-o", trace, Filter};
+	RunResult r = RunProgram(strace, options);
+	std::string log = ReadFile(trace);
+	unlink(trace.c_str());
+	ASSERT_EQ(r.ExitStatus, 0) << r.Errors;
+	EXPECT_EQ(r.Output.size(), 300u);
+	std::vector<size_t> writes;
+	for (size_t at = log.find("write(1, "); at != std::string::npos; at = log.find("write(1, ", at + 1)) {
+		size_t end = log.find(") = ", at);
+		size_t comma = log.rfind(", ", end);
+		writes.push_back(std::stoul(log.substr(comma + 2, end - comma - 2)));
+	}
+	EXPECT_EQ(writes, (std::vector<size_t>{128, 128, 44})) << log;
 }
 
 TEST(OutputTiming, SmallStreamLeavesAtTheEnd)

@@ -132,12 +132,9 @@ TEST(Faults, OutputFailureIsReportedBehindTheStream)
 // fails with EIO.
 TEST(Faults, LaterReadFailureKeepsEarlierRecords)
 {
-	int master, slave;
-	ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-	struct termios raw;
-	tcgetattr(slave, &raw);
-	cfmakeraw(&raw);
-	tcsetattr(slave, TCSANOW, &raw);
+	Terminal t = OpenRawTerminal();
+	ASSERT_GE(t.Master, 0);
+	int master = t.Master, slave = t.Slave;
 
 	std::string outPath = WriteTempFile("");
 	pid_t pid = fork();

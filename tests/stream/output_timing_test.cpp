@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <fcntl.h>
-#include <string>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <string>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,23 +84,6 @@ static std::string ReadFor(int fd, size_t want)
 		got.append(buf, static_cast<size_t>(n));
 	}
 	return got;
-}
-
-struct Terminal {
-	int Master = -1;
-	int Slave = -1;
-};
-
-static Terminal OpenRawTerminal()
-{
-	Terminal t;
-	if (openpty(&t.Master, &t.Slave, nullptr, nullptr, nullptr) != 0)
-		return t;
-	struct termios raw;
-	tcgetattr(t.Slave, &raw);
-	cfmakeraw(&raw);
-	tcsetattr(t.Slave, TCSANOW, &raw);
-	return t;
 }
 
 // On a terminal every record is out before the filter asks for the next

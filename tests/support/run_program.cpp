@@ -8,10 +8,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -312,4 +314,16 @@ bool WaitUntilReadingInput(pid_t pid, int timeoutMs)
 		std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	}
 	return false;
+}
+
+Terminal OpenRawTerminal()
+{
+	Terminal t;
+	if (openpty(&t.Master, &t.Slave, nullptr, nullptr, nullptr) != 0)
+		return t;
+	struct termios raw;
+	tcgetattr(t.Slave, &raw);
+	cfmakeraw(&raw);
+	tcsetattr(t.Slave, TCSANOW, &raw);
+	return t;
 }

@@ -60,6 +60,13 @@ RunResult Finish(Child &child, const RunOptions &options);
 // Waits until the child is blocked in a read of descriptor 0.
 bool WaitUntilReadingInput(pid_t pid, int timeoutMs);
 
+// A pseudo-terminal in raw mode: no translation of line ends, no echo.
+struct Terminal {
+	int Master = -1;
+	int Slave = -1;
+};
+Terminal OpenRawTerminal();
+
 // Reads a descriptor to its end.
 std::string ReadAll(int fd);
 std::string ReadFile(const std::string &path);

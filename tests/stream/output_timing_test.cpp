@@ -42,7 +42,9 @@ TEST(OutputTiming, PiecesOf128ToAFile)
 	std::string trace = WriteTempFile("");
 	RunOptions options;
 	options.Input = Line(200) + "\r\n" + std::string(73, 'x') + "\r\n";
-	options.Args = {"-e", "trace=write", "-o", trace, Filter};
+	// LeakSanitizer cannot run under ptrace; in a sanitizer build it stays off
+	// for this one traced run.
+	options.Args = {"-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=write", "-o", trace, Filter};
 	RunResult r = RunProgram(strace, options);
 	std::string log = ReadFile(trace);
 	unlink(trace.c_str());

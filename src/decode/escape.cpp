@@ -54,10 +54,7 @@ void AppendEscaped(std::string &out, const std::string &bytes, EscapeStyle style
 		unsigned char b = static_cast<unsigned char>(bytes[i]);
 		if (b < 0x80) {
 			++i;
-			if (style == EscapeStyle::Json && (b == '"' || b == '\\')) {
-				out += '\\';
-				out += static_cast<char>(b);
-			} else if (style == EscapeStyle::Quoted && (b == '"' || b == '\\')) {
+			if (style != EscapeStyle::Plain && (b == '"' || b == '\\')) {
 				out += '\\';
 				out += static_cast<char>(b);
 			} else if (b >= 0x20 && b < 0x7F) {

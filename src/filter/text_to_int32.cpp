@@ -42,20 +42,19 @@ bool TextToInt32(const BoundedText &text, std::int32_t &value)
 				return false;
 			magnitude = magnitude << 4 | static_cast<std::uint32_t>(d);
 		}
-		value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
-		return true;
+	} else {
+		const std::uint32_t limit = negative ? 0x8000'0000u : 0x7FFF'FFFFu;
+		for (; i < n; ++i) {
+			std::uint8_t b = text.Bytes[i];
+			if (b < '0' || b > '9')
+				return false;
+			std::uint32_t d = b - '0';
+			if (magnitude > (limit - d) / 10)
+				return false;
+			magnitude = magnitude * 10 + d;
+		}
 	}
-
-	const std::uint32_t limit = negative ? 0x8000'0000u : 0x7FFF'FFFFu;
-	for (; i < n; ++i) {
-		std::uint8_t b = text.Bytes[i];
-		if (b < '0' || b > '9')
-			return false;
-		std::uint32_t d = b - '0';
-		if (magnitude > (limit - d) / 10)
-			return false;
-		magnitude = magnitude * 10 + d;
-	}
+	// A hex pattern is negated modulo 2^32; a decimal one is within range.
 	value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
 	return true;
 }

@@ -99,31 +99,18 @@ TEST(Faults, OutputFailureIsReportedBehindTheStream)
 	ASSERT_EQ(write(p[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
 	fcntl(p[1], F_SETFL, O_NONBLOCK);
 
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		dup2(p[1], 1);
-		close(p[0]);
-		int in[2];
-		if (pipe(in) != 0)
-			_exit(126);
-		// 10 bytes of signature and a summary record of 118: the record's last
-		// byte fills the first piece.
-		std::string input = SummaryInput(110);
-		if (write(in[1], input.data(), input.size()) < 0)
-			_exit(126);
-		close(in[1]);
-		dup2(in[0], 0);
-		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
-		_exit(127);
-	}
+	// 10 bytes of signature and a summary record of 118: the record's last
+	// byte fills the first piece.
+	RunOptions options;
+	options.Input = SummaryInput(110);
+	options.In = InputKind::File;
+	options.Out = OutputKind::Given;
+	options.OutputDescriptor = p[1];
+	RunResult r = RunProgram(Filter, options);
 	close(p[1]);
-	int status = 0;
-	waitpid(pid, &status, 0);
 	std::string out = ReadAll(p[0]);
 	close(p[0]);
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), EAGAIN);
+	EXPECT_EQ(r.ExitStatus, EAGAIN);
 	EXPECT_EQ(out, filler + Report(EAGAIN, "0002:0003"));
 }
 
@@ -134,34 +121,21 @@ TEST(Faults, LaterReadFailureKeepsEarlierRecords)
 {
 	Terminal t = OpenRawTerminal();
 	ASSERT_GE(t.Master, 0);
-	int master = t.Master, slave = t.Slave;
-
-	std::string outPath = WriteTempFile("");
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		setsid();
-		dup2(slave, 0);
-		int out = open(outPath.c_str(), O_WRONLY);
-		dup2(out, 1);
-		close(master);
-		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
-		_exit(127);
-	}
-	close(slave);
+	RunOptions options;
+	options.In = InputKind::Given;
+	options.InputDescriptor = t.Slave;
+	Child child = Spawn(Filter, options);
+	close(t.Slave);
 	std::string lines = SummaryInput(20);
-	ASSERT_EQ(write(master, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-	ASSERT_TRUE(WaitUntilReadingInput(pid, 5000));
+	ASSERT_EQ(write(t.Master, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+	ASSERT_TRUE(WaitUntilReadingInput(child.Pid, 5000));
 	usleep(50000);
-	close(master);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	std::string out = ReadFile(outPath);
-	unlink(outPath.c_str());
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), EIO);
-	EXPECT_EQ(Hex(out), Hex(Signature + Summary("", std::string("Assemblierzeit") + std::string(6, '.')) +
-	                        Report(EIO, "0001:0001")));
+	close(t.Master);
+	RunResult r = Finish(child, options);
+	EXPECT_EQ(r.ExitStatus, EIO);
+	EXPECT_EQ(Hex(r.Output),
+	          Hex(Signature + Summary("", std::string("Assemblierzeit") + std::string(6, '.')) +
+	              Report(EIO, "0001:0001")));
 }
 
 // Ctrl-C while the filter waits for input: what was buffered goes out, with
@@ -196,37 +170,20 @@ TEST(Interrupt, WhileBlockedWriting)
 
 	int out[2];
 	ASSERT_EQ(pipe(out), 0);
-	std::string inputPath = WriteTempFile(input);
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		int in = open(inputPath.c_str(), O_RDONLY);
-		dup2(in, 0);
-		dup2(out[1], 1);
-		close(out[0]);
-		signal(SIGINT, SIG_DFL);
-		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
-		_exit(127);
-	}
+	RunOptions options;
+	options.Input = input;
+	options.In = InputKind::File;
+	options.Out = OutputKind::Given;
+	options.OutputDescriptor = out[1];
+	Child child = Spawn(Filter, options);
 	close(out[1]);
-	// Wait until the child sits in write(2) on a full pipe.
-	std::string where = "/proc/" + std::to_string(pid) + "/syscall";
-	bool blocked = false;
-	for (int i = 0; i < 2500 && !blocked; ++i) {
-		std::string state = ReadFile(where);
-		blocked = state.rfind("1 0x1 ", 0) == 0;
-		if (!blocked)
-			usleep(2000);
-	}
-	ASSERT_TRUE(blocked);
-	kill(pid, SIGINT);
+	ASSERT_TRUE(WaitUntilWritingOutput(child.Pid, 5000));
+	kill(child.Pid, SIGINT);
 	std::string got = ReadAll(out[0]);
 	close(out[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	unlink(inputPath.c_str());
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 255);
+	RunResult r = Finish(child, options);
+	EXPECT_EQ(r.Signal, 0);
+	EXPECT_EQ(r.ExitStatus, 255);
 	ASSERT_GT(got.size(), 0u);
 	ASSERT_LT(got.size(), full.size());
 	EXPECT_EQ(got, full.substr(0, got.size())) << "the stream was not cut cleanly";

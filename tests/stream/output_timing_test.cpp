@@ -96,16 +96,12 @@ TEST(OutputTiming, EachRecordReachesATerminalAtOnce)
 {
 	Terminal t = OpenRawTerminal();
 	ASSERT_GE(t.Master, 0);
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		setsid();
-		dup2(t.Slave, 0);
-		dup2(t.Slave, 1);
-		close(t.Master);
-		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
-		_exit(127);
-	}
+	RunOptions options;
+	options.In = InputKind::Given;
+	options.InputDescriptor = t.Slave;
+	options.Out = OutputKind::Given;
+	options.OutputDescriptor = t.Slave;
+	Child child = Spawn(Filter, options);
 	close(t.Slave);
 
 	EXPECT_EQ(Hex(ReadFor(t.Master, Signature.size())), Hex(Signature));
@@ -124,11 +120,9 @@ TEST(OutputTiming, EachRecordReachesATerminalAtOnce)
 			    << "after " << Hex(step[0]);
 		}
 	}
-	int status = 0;
-	waitpid(pid, &status, 0);
+	RunResult r = Finish(child, options);
 	close(t.Master);
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_EQ(r.ExitStatus, 0);
 }
 
 // On a terminal, a record longer than the buffer goes out in full pieces and
@@ -137,27 +131,20 @@ TEST(OutputTiming, LongRecordOnATerminal)
 {
 	Terminal t = OpenRawTerminal();
 	ASSERT_GE(t.Master, 0);
-	int in[2];
-	ASSERT_EQ(pipe(in), 0);
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		dup2(in[0], 0);
-		close(in[1]);
-		dup2(t.Slave, 1);
-		close(t.Master);
-		execl(Filter.c_str(), Filter.c_str(), static_cast<char *>(nullptr));
-		_exit(127);
-	}
+	RunOptions options;
+	options.Input = Line(255) + "\r\n";
+	options.KeepInputOpen = true;
+	options.Out = OutputKind::Given;
+	options.OutputDescriptor = t.Slave;
+	Child child = Spawn(Filter, options);
 	close(t.Slave);
-	close(in[0]);
-	std::string line = Line(255) + "\r\n";
-	ASSERT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+	ASSERT_EQ(write(child.InputFd, options.Input.data(), options.Input.size()),
+	          static_cast<ssize_t>(options.Input.size()));
 	EXPECT_EQ(Hex(ReadFor(t.Master, 10 + 2 + 5 + 255 + 1)), Hex(Signature + Summary("", Line(255))));
-	close(in[1]);
+	close(child.InputFd);
+	child.InputFd = -1;
 	EXPECT_EQ(Hex(ReadFor(t.Master, 1)), Hex(EndMarker));
-	int status = 0;
-	waitpid(pid, &status, 0);
+	RunResult r = Finish(child, options);
 	close(t.Master);
-	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_EQ(r.ExitStatus, 0);
 }

@@ -96,6 +96,9 @@ Child Spawn(const std::string &path, const RunOptions &options)
 		break;
 	case InputKind::Closed:
 		break;
+	case InputKind::Given:
+		inChild = options.InputDescriptor;
+		break;
 	}
 
 	switch (options.Out) {
@@ -128,6 +131,9 @@ Child Spawn(const std::string &path, const RunOptions &options)
 		break;
 	case OutputKind::Closed:
 		break;
+	case OutputKind::Given:
+		outChild = options.OutputDescriptor;
+		break;
 	}
 
 	child.ErrorPath = WriteTempFile("");
@@ -137,26 +143,19 @@ Child Spawn(const std::string &path, const RunOptions &options)
 	if (pid < 0)
 		Fail("fork");
 	if (pid == 0) {
-		if (inParent >= 0)
-			close(inParent);
-		if (outParent >= 0)
-			close(outParent);
-		if (inChild >= 0) {
+		// The child keeps 0, 1 and 2 and nothing else of the test's: a
+		// terminal's master side or a pipe's other end left open would change
+		// what its reads and writes see.
+		if (inChild >= 0)
 			dup2(inChild, 0);
-			if (inChild != 0)
-				close(inChild);
-		} else {
+		else
 			close(0);
-		}
-		if (outChild >= 0) {
+		if (outChild >= 0)
 			dup2(outChild, 1);
-			if (outChild != 1)
-				close(outChild);
-		} else {
+		else
 			close(1);
-		}
 		dup2(errChild, 2);
-		close(errChild);
+		close_range(3, ~0u, 0);
 		signal(SIGPIPE, SIG_DFL);
 		signal(SIGINT, options.IgnoreInterrupt ? SIG_IGN : SIG_DFL);
 #ifdef ASMFILTER_COVERAGE_COUNTS
@@ -179,9 +178,9 @@ Child Spawn(const std::string &path, const RunOptions &options)
 		_exit(127);
 	}
 	close(errChild);
-	if (inChild >= 0)
+	if (inChild >= 0 && options.In != InputKind::Given)
 		close(inChild);
-	if (outChild >= 0)
+	if (outChild >= 0 && options.Out != OutputKind::Given)
 		close(outChild);
 	child.Pid = pid;
 	child.InputFd = inParent;
@@ -294,7 +293,8 @@ RunResult RunProgram(const std::string &path, const RunOptions &options)
 	return result;
 }
 
-bool WaitUntilReadingInput(pid_t pid, int timeoutMs)
+// Polls /proc until the child's current system call begins with prefix.
+static bool WaitUntilInCall(pid_t pid, const char *prefix, int timeoutMs)
 {
 	std::string where = "/proc/" + std::to_string(pid) + "/syscall";
 	auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -302,18 +302,26 @@ bool WaitUntilReadingInput(pid_t pid, int timeoutMs)
 		std::string line;
 		int fd = open(where.c_str(), O_RDONLY);
 		if (fd >= 0) {
-			char buf[256];
-			ssize_t n = read(fd, buf, sizeof buf - 1);
+			line = ReadAll(fd);
 			close(fd);
-			if (n > 0)
-				line.assign(buf, static_cast<size_t>(n));
 		}
-		// "0 0x0 ..." is read(2) on descriptor 0.
-		if (line.rfind("0 0x0 ", 0) == 0)
+		if (line.rfind(prefix, 0) == 0)
 			return true;
 		std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	}
 	return false;
+}
+
+// "0 0x0 ..." is read(2) on descriptor 0.
+bool WaitUntilReadingInput(pid_t pid, int timeoutMs)
+{
+	return WaitUntilInCall(pid, "0 0x0 ", timeoutMs);
+}
+
+// "1 0x1 ..." is write(2) on descriptor 1.
+bool WaitUntilWritingOutput(pid_t pid, int timeoutMs)
+{
+	return WaitUntilInCall(pid, "1 0x1 ", timeoutMs);
 }
 
 Terminal OpenRawTerminal()

@@ -12,6 +12,7 @@ enum class InputKind {
 	File,      // a regular file
 	Directory, // a directory: every read fails
 	Closed,    // descriptor 0 is closed
+	Given,     // RunOptions::InputDescriptor, which the test keeps and closes
 };
 
 enum class OutputKind {
@@ -21,6 +22,7 @@ enum class OutputKind {
 	Closed,     // descriptor 1 is closed
 	DevFull,    // /dev/full: a character device on which every write fails
 	ClosedPipe, // a pipe whose read end is already closed
+	Given,      // RunOptions::OutputDescriptor, which the test keeps and closes
 };
 
 struct RunOptions {
@@ -32,6 +34,8 @@ struct RunOptions {
 	bool IgnoreInterrupt = false;
 	bool KeepInputOpen = false; // for Spawn: leave the input open after feeding it
 	std::vector<std::string> Args;
+	int InputDescriptor = -1;  // for InputKind::Given
+	int OutputDescriptor = -1; // for OutputKind::Given
 };
 
 struct RunResult {
@@ -55,10 +59,13 @@ struct Child {
 };
 
 Child Spawn(const std::string &path, const RunOptions &options);
-// Closes the input, collects the output and waits for the child.
+// Closes the input, collects the output and waits for the child. With given
+// descriptors nothing is read from them: the test reads them itself.
 RunResult Finish(Child &child, const RunOptions &options);
 // Waits until the child is blocked in a read of descriptor 0.
 bool WaitUntilReadingInput(pid_t pid, int timeoutMs);
+// Waits until the child is blocked in a write to descriptor 1.
+bool WaitUntilWritingOutput(pid_t pid, int timeoutMs);
 
 // A pseudo-terminal in raw mode: no translation of line ends, no echo.
 struct Terminal {

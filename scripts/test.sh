@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the test suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target. Needs g++, CMake, CTest and GoogleTest; clang with libFuzzer is
-# installed here if it is missing.
+# fuzz target. Needs g++, CMake, CTest and GoogleTest; everything else
+# (libseccomp, clang with libFuzzer, the clients the tests run) is installed
+# by scripts/deps.sh when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-30}
@@ -22,11 +24,6 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
 step "fuzz targets, ${fuzz_seconds} s each"
-fuzzer_lib=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
-if ! command -v clang++ >/dev/null || [ ! -e "$fuzzer_lib" ]; then
-	apt-get update -qq
-	DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev >/dev/null
-fi
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 work=$(mktemp -d)

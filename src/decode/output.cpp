@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 static constexpr int StatusTrouble = 2;
-static std::string Waiting;
+// Never freed: the decoder ends without a memory call, as it runs.
+static std::string &Waiting = *new std::string;
 
 void PrepareOutput()
 {

@@ -194,6 +194,19 @@ TEST(Decode, Table)
 		EXPECT_EQ(r.Output, c.Output) << c.Name;
 		EXPECT_EQ(r.Errors, c.Errors) << c.Name;
 		EXPECT_EQ(r.ExitStatus, c.ExitStatus) << c.Name;
+		// The same when every record, text and failure report is split over
+		// many reads: one packet of 1 or 3 bytes per read.
+		for (int piece : {1, 3}) {
+			RunOptions options;
+			options.Input = c.Stream;
+			options.Args = c.Args;
+			options.In = InputKind::SeqPacket;
+			options.ChunkSize = piece;
+			RunResult split = RunProgram(Decoder, options);
+			EXPECT_EQ(split.Output, c.Output) << c.Name << ", pieces of " << piece;
+			EXPECT_EQ(split.Errors, c.Errors) << c.Name << ", pieces of " << piece;
+			EXPECT_EQ(split.ExitStatus, c.ExitStatus) << c.Name << ", pieces of " << piece;
+		}
 	}
 }
 

@@ -11,7 +11,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 check_tree() {
 	local root=$1
-	for f in bin/asmfilter bin/asmfilter-decode share/man/man1/asmfilter.1 share/man/man1/asmfilter-decode.1; do
+	for f in bin/asmfilter bin/asmfilter-decode bin/asmfilter-explain share/man/man1/asmfilter.1 \
+		share/man/man1/asmfilter-decode.1 share/man/man1/asmfilter-explain.1; do
 		[ -e "$root/$f" ] || fail "$root/$f is missing"
 	done
 	local out status
@@ -27,6 +28,10 @@ check_tree() {
 		fail "asmfilter(1) does not render"
 	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-decode.1" 2>/dev/null | grep -q 'STREAM RULES' ||
 		fail "asmfilter-decode(1) does not render"
+	out=$("$root/bin/asmfilter-explain" "$source/examples/session.log") || fail "the installed explainer failed"
+	[ "$(printf '%s\n' "$out" | wc -l)" -eq 19 ] || fail "expected 19 explained lines, got: $out"
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-explain.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
+		fail "asmfilter-explain(1) does not render"
 }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -35,7 +40,8 @@ check_tree "$work/prefix"
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/asmfilter_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/share/man/man1/asmfilter.1; do
+for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-explain ./usr/share/man/man1/asmfilter.1 \
+	./usr/share/man/man1/asmfilter-explain.1; do
 	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"

@@ -67,6 +67,7 @@ void RunFilter()
 	ResetRun();
 	TakeOverHandlers();
 	OpenOutput();
+	EnterSandbox();
 	WriteSignature();
 	CheckIo(SiteSignature);
 	for (;;) {

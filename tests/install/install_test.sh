@@ -22,7 +22,7 @@ check_tree() {
 	status=$?
 	set -e
 	[ "$status" -eq 0 ] || fail "the installed programs ended with $status"
-	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17:256: Fehler : Unbekannter Befehl "MOVX"' ] ||
+	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17:256: error: Fehler : Unbekannter Befehl "MOVX"' ] ||
 		fail "unexpected first message: $out"
 	[ "$(printf '%s\n' "$out" | wc -l)" -eq 11 ] || fail "expected 11 messages, got: $out"
 	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter.1" 2>/dev/null | grep -q 'FAILURE REPORT' ||

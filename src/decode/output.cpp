@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 static constexpr int StatusTrouble = 2;
-static std::string Waiting;
+// Never destroyed: giving its memory back at exit would be a system call
+// that the sandbox does not allow.
+static std::string &Waiting = *new std::string;
 
 void PrepareOutput()
 {

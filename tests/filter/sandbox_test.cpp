@@ -2,7 +2,7 @@
 // it, a normal run and a failing one make only the allowed calls, and a
 // kernel that refuses seccomp stops it before any output.
 #include "support/run_program.h"
-#include "support/sandbox_trace.h"
+#include "support/sandbox_probe.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -15,17 +15,6 @@ static constexpr bool SandboxBuilt = ASMFILTER_SANDBOX_BUILT;
 static const char *const NoSandbox =
     "this build has the sandbox off (ASMFILTER_SANDBOX=OFF): nothing to prove";
 
-// Runs program through env(1) with the library that creates marker at the
-// first read.
-static RunResult RunOpeningMarker(const std::string &program, const std::string &marker,
-                                  const std::string &input)
-{
-	RunOptions options;
-	options.Input = input;
-	options.Args = {"LD_PRELOAD=" OPEN_AFTER_START_PATH, "ASMFILTER_MARKER=" + marker, program};
-	return RunProgram("/usr/bin/env", options);
-}
-
 TEST(Sandbox, OpeningAFileAfterStartKillsTheFilter)
 {
 	if (!SandboxBuilt)
@@ -35,12 +24,12 @@ TEST(Sandbox, OpeningAFileAfterStartKillsTheFilter)
 	unlink(marker.c_str());
 
 	// The library does create the file in a program that is not confined.
-	RunResult unconfined = RunOpeningMarker("/bin/cat", marker, input);
+	RunResult unconfined = RunCreatingMarker("/bin/cat", {}, input, marker);
 	ASSERT_EQ(unconfined.ExitStatus, 0) << unconfined.Errors;
 	ASSERT_EQ(access(marker.c_str(), F_OK), 0) << "the library did not create the file";
 	unlink(marker.c_str());
 
-	RunResult r = RunOpeningMarker(Filter, marker, input);
+	RunResult r = RunCreatingMarker(Filter, {}, input, marker);
 	EXPECT_EQ(r.Signal, SIGSYS) << "exit status " << r.ExitStatus << ", " << r.Errors;
 	EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the filter created " << marker;
 	unlink(marker.c_str());

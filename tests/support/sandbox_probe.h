@@ -1,11 +1,16 @@
-// Runs a program under strace and reads back which system calls it made
-// after it confined itself.
+// Probes of a program's sandbox from outside: make it try a call it does not
+// need, or trace it and read back which calls it made once confined.
 #pragma once
 
 #include "support/run_program.h"
 
 #include <string>
 #include <vector>
+
+// Runs program with args through env(1), with a library preloaded that
+// tries to create the file marker at the program's first read(2).
+RunResult RunCreatingMarker(const std::string &program, const std::vector<std::string> &args,
+                            const std::string &input, const std::string &marker);
 
 // Where strace is expected; the tests that need it skip when it is missing.
 inline const std::string StracePath = "/usr/bin/strace";

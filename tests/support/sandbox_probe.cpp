@@ -1,7 +1,17 @@
-#include "support/sandbox_trace.h"
+#include "support/sandbox_probe.h"
 
 #include <sstream>
 #include <unistd.h>
+
+RunResult RunCreatingMarker(const std::string &program, const std::vector<std::string> &args,
+                            const std::string &input, const std::string &marker)
+{
+	RunOptions options;
+	options.Input = input;
+	options.Args = {"LD_PRELOAD=" OPEN_AFTER_START_PATH, "ASMFILTER_MARKER=" + marker, program};
+	options.Args.insert(options.Args.end(), args.begin(), args.end());
+	return RunProgram("/usr/bin/env", options);
+}
 
 RunResult RunTraced(const std::string &path, const RunOptions &options, std::string &trace)
 {

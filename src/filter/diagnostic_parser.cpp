@@ -8,6 +8,7 @@
 #include "filter/diagnostic_parser.h"
 
 #include "filter/driver.h"
+#include "filter/line_events.h"
 #include "filter/termination.h"
 #include "filter/text_to_int32.h"
 #include "stream/record_writer.h"
@@ -26,8 +27,10 @@ static std::uint16_t LineNumber;
 void ParseDiagnosticLine()
 {
 	std::int16_t p = FindText(FieldSeparator, CurrentLine);
-	if (p == 0)
+	if (p == 0) {
+		NoteLineVerdict(LineVerdict::NoSeparator, SpanOf(CurrentLine));
 		return;
+	}
 	DiagFileName = CopyText(CurrentLine, 1, static_cast<std::int16_t>(p - 1));
 	DeleteText(CurrentLine, 1, static_cast<std::int16_t>(p + 2));
 	StripBlanks(DiagFileName);
@@ -61,9 +64,14 @@ void ParseDiagnosticLine()
 	}
 
 	std::int32_t value;
-	if (!TextToInt32(LineNumberText, value))
+	if (!TextToInt32(LineNumberText, value)) {
+		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName),
+		                      SpanOf(LineNumberText), 0, TextSpan{}, TextSpan{});
 		return;
+	}
 	LineNumber = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
 	EmitDiagnosticMessage(LineNumber, KindText, CurrentLine);
 	CheckIo(SiteDiagnosticMessage);
+	NoteDiagnosticVerdict(LineVerdict::Diagnostic, SpanOf(DiagFileName), SpanOf(LineNumberText),
+	                      LineNumber, SpanOf(KindText), SpanOf(CurrentLine));
 }

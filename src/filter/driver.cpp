@@ -4,6 +4,7 @@
 
 #include "filter/diagnostic_parser.h"
 #include "filter/input_reader.h"
+#include "filter/line_events.h"
 #include "filter/system.h"
 #include "filter/termination.h"
 #include "stream/io_state.h"
@@ -26,28 +27,36 @@ static constexpr std::int16_t MainFilePrefixLength = 12;
 // that matches decides; the searches leave the line unchanged.
 static void HandleLine()
 {
-	if (TextLength(CurrentLine) == 0)
+	if (TextLength(CurrentLine) == 0) {
+		NoteLineVerdict(LineVerdict::Empty, SpanOf(CurrentLine));
 		return;
+	}
 	if (FindText(MainFileKeyword, CurrentLine) == 1) {
 		DeleteText(CurrentLine, 1, MainFilePrefixLength);
 		StripBlanks(CurrentLine);
 		MainFileName = CurrentLine;
+		NoteLineVerdict(LineVerdict::MainFile, SpanOf(MainFileName));
 		return;
 	}
 	if (FindText(SummaryStartKeyword, CurrentLine) != 0) {
 		EmitSummaryMessage(MainFileName, CurrentLine);
 		CheckIo(SiteSummaryMessage);
 		SummaryActive = true;
+		NoteLineVerdict(LineVerdict::SummaryOpens, SpanOf(MainFileName));
 		return;
 	}
 	if (SummaryActive) {
 		EmitSummaryMessage(MainFileName, CurrentLine);
 		CheckIo(SiteSummaryMessage);
 		SummaryActive = FindText(SummaryEndKeyword, CurrentLine) == 0;
+		NoteLineVerdict(SummaryActive ? LineVerdict::SummaryInside : LineVerdict::SummaryCloses,
+		                SpanOf(MainFileName));
 		return;
 	}
-	if (ByteIs(CurrentLine, 1, ' '))
+	if (ByteIs(CurrentLine, 1, ' ')) {
+		NoteLineVerdict(LineVerdict::Indented, SpanOf(CurrentLine));
 		return;
+	}
 	ParseDiagnosticLine();
 }
 
@@ -77,6 +86,7 @@ void RunFilter()
 			break;
 		ReadInputLine(CurrentLine);
 		CheckIo(SiteReadInputLine);
+		NoteLineRead(SpanOf(CurrentLine));
 		HandleLine();
 	}
 	WriteEndMarker();

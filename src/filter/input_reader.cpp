@@ -2,6 +2,7 @@
 // and cuts lines out of them with no look-ahead beyond the next byte.
 #include "filter/input_reader.h"
 
+#include "filter/line_events.h"
 #include "filter/system.h"
 #include "stream/io_state.h"
 
@@ -80,7 +81,10 @@ bool AtEndOfInput()
 	SkipLineFeedAfterCr();
 	if (!FillInput())
 		return true;
-	return InputBlock[InputNext] == EndOfFile;
+	if (InputBlock[InputNext] != EndOfFile)
+		return false;
+	NoteInputEndMark(InputCount - InputNext);
+	return true;
 }
 
 // Copies bytes up to the next CR or 0x1A, at most 255 of them; then consumes
@@ -108,6 +112,7 @@ void ReadInputLine(BoundedText &line)
 		const unsigned char *from = InputBlock + InputNext;
 		int n = LineEndOffset(from, InputCount - InputNext);
 		InputNext += n;
+		NoteBytesDiscarded(n);
 		if (InputNext < InputCount) {
 			if (InputBlock[InputNext] == CarriageReturn) {
 				++InputNext;

@@ -48,6 +48,7 @@ struct TracedCase {
 	const char *Name;
 	std::string Stream;
 	bool AsFile; // named on the command line (read as descriptor 3) or on standard input
+	std::vector<std::string> Args;
 	OutputKind Out;
 	int ExitStatus;
 };
@@ -61,12 +62,22 @@ TEST(DecoderSandbox, EveryFormMakesOnlyTheAllowedCalls)
 	const std::string sample = SampleStream();
 	const std::vector<std::vector<std::string>> forms = {{}, {"--json"}, {"--records"}};
 	const TracedCase cases[] = {
-	    {"the sample on standard input", sample, false, OutputKind::Pipe, 0},
-	    {"the sample as a file", sample, true, OutputKind::File, 0},
-	    {"a stream cut in a text", sample.substr(0, 40), false, OutputKind::File, 1},
-	    {"a stream the filter stopped", Signature + "Runtime error 028 at 0002:0001.\r\n", true,
-	     OutputKind::File, 3},
-	    {"the sample to /dev/full", sample, false, OutputKind::DevFull, 2},
+	    {"the sample on standard input", sample, false, {}, OutputKind::Pipe, 0},
+	    {"the sample as a file", sample, true, {}, OutputKind::File, 0},
+	    {"the sample in CP850, failing on warnings",
+	     sample,
+	     false,
+	     {"--encoding", "CP850", "--fail-on", "warning"},
+	     OutputKind::File,
+	     4},
+	    {"a stream cut in a text", sample.substr(0, 40), false, {}, OutputKind::File, 1},
+	    {"a stream the filter stopped",
+	     Signature + "Runtime error 028 at 0002:0001.\r\n",
+	     true,
+	     {},
+	     OutputKind::File,
+	     3},
+	    {"the sample to /dev/full", sample, false, {}, OutputKind::DevFull, 2},
 	};
 	for (const std::vector<std::string> &form : forms) {
 		for (const TracedCase &c : cases) {
@@ -74,6 +85,7 @@ TEST(DecoderSandbox, EveryFormMakesOnlyTheAllowedCalls)
 			std::string file;
 			RunOptions options;
 			options.Args = form;
+			options.Args.insert(options.Args.end(), c.Args.begin(), c.Args.end());
 			options.Out = c.Out;
 			if (c.AsFile) {
 				file = WriteTempFile(c.Stream);

@@ -25,6 +25,11 @@ inline constexpr std::uint32_t SiteFinalWriteOut = 0x0002'0006;
 
 inline constexpr int BreakExitStatus = 255;
 
+// The sandbox could not be set up and the run did not start. It lies above
+// the system's error numbers (at most 133), the codes 150 to 181 and the
+// shell's 128 + signal, so it cannot be taken for any of them.
+inline constexpr int SandboxExitStatus = 200;
+
 // Ends the run at once if a read or write has failed or an interrupt has been
 // requested; otherwise does nothing.
 void CheckIo(std::uint32_t site);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed programs,
-# then builds the .deb and runs the programs unpacked from it.
+# then builds the .deb and runs the programs unpacked from it. The third
+# argument says whether the build confines the programs with seccomp (ON/OFF).
 set -euo pipefail
 build=$1
 source=$2
+sandbox=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -46,6 +48,11 @@ for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-expl
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on the C library"
+if [ "$sandbox" = ON ]; then
+	dpkg-deb -f "$deb" Depends | grep -q libseccomp2 || fail "the package does not depend on libseccomp2"
+else
+	! dpkg-deb -f "$deb" Depends | grep -q libseccomp || fail "a build without the sandbox depends on libseccomp"
+fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked/usr"
 echo "install and package: ok"

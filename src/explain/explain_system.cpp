@@ -62,6 +62,10 @@ bool SystemOutputIsDevice()
 // The explainer keeps the system's handlers: an interrupt simply ends it.
 void TakeOverHandlers() {}
 
+// The explainer writes no stream and reads what the user names; it stays
+// unconfined, as any text tool does.
+void EnterSandbox() {}
+
 void GiveBackHandlers() {}
 
 // The filter's run is over: a complete run has been explained; a failed

@@ -39,13 +39,18 @@ TEST(Decode, Table)
 	                                                          "\xe2\x82\xac\xf0\x9f\x98\x80|\xe0\x80\x80|"
 	                                                          "\xed\xa0\x80|\xc3\x41|\xf5\x80|\xc3"));
 	const DecodeCase cases[] = {
-	    {"records of each kind", ok, {}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
-	    {"records from a file argument", ok, {"-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
+	    {"records of each kind", ok, {}, "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n", "", 0},
+	    {"records from a file argument",
+	     ok,
+	     {"-"},
+	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
+	     "",
+	     0},
 	    {"json",
 	     ok,
 	     {"--json"},
-	     "{\"file\":\"A.ASM\",\"line\":3,\"column\":7,\"text\":\"hi\"}\n"
-	     "{\"file\":\"B\",\"line\":300,\"column\":256,\"text\":\"Fehler : x\"}\n",
+	     "{\"file\":\"A.ASM\",\"line\":3,\"column\":7,\"level\":\"error\",\"text\":\"hi\"}\n"
+	     "{\"file\":\"B\",\"line\":300,\"column\":256,\"level\":\"error\",\"text\":\"Fehler : x\"}\n",
 	     "",
 	     0},
 	    {"records",
@@ -55,11 +60,16 @@ TEST(Decode, Table)
 	     "28 message line 300 column 256 \"Fehler : x\"\n44 file \"C\"\n47 end\n",
 	     "",
 	     0},
-	    {"escapes in lines", odd, {}, "D\xc3\xbc:1:1: t\\x1A\\x81\\xC2\\x85\xc3\xbc\"\\\\x09\n", "", 0},
+	    {"escapes in lines",
+	     odd,
+	     {"--encoding", "UTF-8"},
+	     "D\xc3\xbc:1:1: note: t\\x1A\\x81\\xC2\\x85\xc3\xbc\"\\\\x09\n",
+	     "",
+	     0},
 	    {"escapes in json",
 	     odd,
-	     {"--json"},
-	     "{\"file\":\"D\xc3\xbc\",\"line\":1,\"column\":1,\"text\":"
+	     {"--json", "--encoding=UTF-8"},
+	     "{\"file\":\"D\xc3\xbc\",\"line\":1,\"column\":1,\"level\":\"note\",\"text\":"
 	     "\"t\\u001A\\\\x81\xc2\x85\xc3\xbc\\\"\\\\\\u0009\"}\n",
 	     "",
 	     0},
@@ -72,19 +82,26 @@ TEST(Decode, Table)
 	     0},
 	    {"utf-8 in lines",
 	     utf8,
-	     {},
-	     "U:2:2: \xe2\x82\xac\xf0\x9f\x98\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xC3A|\\xF5\\x80|\\xC3\n",
+	     {"--encoding", "UTF-8"},
+	     "U:2:2: error: "
+	     "\xe2\x82\xac\xf0\x9f\x98\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xC3A|\\xF5\\x80|\\xC3\n",
 	     "",
 	     0},
 	    {"utf-8 in json",
 	     utf8,
-	     {"--json"},
-	     "{\"file\":\"U\",\"line\":2,\"column\":2,\"text\":\"\xe2\x82\xac\xf0\x9f\x98\x80|"
+	     {"--json", "--encoding", "UTF-8"},
+	     "{\"file\":\"U\",\"line\":2,\"column\":2,\"level\":\"error\",\"text\":"
+	     "\"\xe2\x82\xac\xf0\x9f\x98\x80|"
 	     "\\\\xE0\\\\x80\\\\x80|"
 	     "\\\\xED\\\\xA0\\\\x80|\\\\xC3A|\\\\xF5\\\\x80|\\\\xC3\"}\n",
 	     "",
 	     0},
-	    {"end of options", ok, {"--", "-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
+	    {"end of options",
+	     ok,
+	     {"--", "-"},
+	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
+	     "",
+	     0},
 	    {"empty input",
 	     "",
 	     {},
@@ -103,13 +120,13 @@ TEST(Decode, Table)
 	    {"unknown record kind",
 	     partial + "\x05",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 05\n",
 	     1},
 	    {"unterminated text",
 	     partial + std::string(1, '\0') + "AB",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 27: expected the 00 that ends the file name begun at "
 	     "byte 25, "
 	     "found the end of the stream\n",
@@ -117,7 +134,7 @@ TEST(Decode, Table)
 	    {"truncated record",
 	     partial + "\x01\x05",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 26: expected the line number of a message record, found "
 	     "the end "
 	     "of the stream\n",
@@ -125,7 +142,7 @@ TEST(Decode, Table)
 	    {"missing end marker",
 	     partial,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record or the end marker 7F, found the "
 	     "end of the "
 	     "stream\n",
@@ -133,7 +150,7 @@ TEST(Decode, Table)
 	    {"bytes after the end marker",
 	     ok + "xyz",
 	     {},
-	     "A.ASM:3:7: hi\nB:300:256: Fehler : x\n",
+	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
 	     "asmfilter-decode: standard input: byte 48: expected the end of the stream after the end "
 	     "marker, found 3 "
 	     "more bytes\n",
@@ -141,31 +158,31 @@ TEST(Decode, Table)
 	    {"failure report where a record begins",
 	     partial + Report21,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
 	     3},
 	    {"failure report inside a text",
 	     partial + std::string(1, '\0') + "AB" + Report21,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
 	     3},
 	    {"failure report inside a number",
 	     partial + "\x01\x05" + Report21,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
 	     3},
 	    {"text that only looks like a report",
 	     partial + "Runtime error",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n",
 	     1},
 	    {"report followed by more bytes",
 	     partial + Report21 + "x",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n",
 	     1},
 	};
@@ -202,7 +219,7 @@ TEST(Decode, HelpAndVersion)
 {
 	RunResult help = Decode("", {"--help"});
 	EXPECT_EQ(help.ExitStatus, 0);
-	EXPECT_EQ(help.Output.rfind("Usage: asmfilter-decode [--json | --records] [FILE]\n", 0), 0u);
+	EXPECT_EQ(help.Output.rfind("Usage: asmfilter-decode [OPTION]... [FILE]\n", 0), 0u);
 	RunResult version = Decode("", {"--version"});
 	EXPECT_EQ(version.ExitStatus, 0);
 	EXPECT_EQ(version.Output, "asmfilter-decode " ASMFILTER_VERSION "\n");
@@ -233,7 +250,8 @@ TEST(Decode, FilterOutputEndToEnd)
 	RunResult lines = Decode(stream.Output, {});
 	EXPECT_EQ(lines.ExitStatus, 0);
 	EXPECT_EQ(lines.Errors, "");
-	EXPECT_EQ(lines.Output.substr(0, 52), "MAIN.ASM:17:256: Fehler : Unbekannter Befehl \"MOVX\"\n");
+	EXPECT_EQ(lines.Output.substr(0, 59),
+	          "MAIN.ASM:17:256: error: Fehler : Unbekannter Befehl \"MOVX\"\n");
 	EXPECT_EQ(std::count(lines.Output.begin(), lines.Output.end(), '\n'), 11);
 
 	RunOptions failing;

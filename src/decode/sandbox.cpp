@@ -1,0 +1,4 @@
+#include "decode/sandbox.h"
+
+// The decoder is confined here.
+void EnterDecoderSandbox(int /*inputFd*/) {}

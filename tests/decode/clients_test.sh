@@ -2,7 +2,7 @@
 # The decoder's output read by the programs that read it in earnest: Vim's
 # quickfix list with the shipped compiler file, Emacs' compilation-mode, the
 # problem matchers of the shipped tasks.json under JavaScript's regular
-# expressions, and the official SARIF validator.
+# expressions, and the official SARIF validator on the decoder's SARIF.
 #
 #   clients_test.sh CLIENT BIN_DIR SOURCE_DIR [SARIF_VALIDATOR]
 #
@@ -103,10 +103,59 @@ MAIN.ASM|1|1|info|Restspeicher:       412 KByte
 END
 }
 
+# Runs the validator on the SARIF log of each stream named in the arguments
+# and fails on anything it calls an error. Of its warnings, two are known and
+# stay: SARIF2005 (the tool gives no informationUri: it has no web address)
+# and SARIF2017 (a result at line 0 has no region: no line can hold it).
+sarif_validate() {
+	[ -n "$validator" ] && [ -x "$validator" ] ||
+		fail "the SARIF validator is missing ('$validator'): run 'bash scripts/deps.sh test'"
+	local name status
+	for name in "$@"; do
+		set +e
+		"$bin/asmfilter-decode" --sarif "$work/$name.stream" >"$work/$name.sarif" 2>/dev/null
+		status=$?
+		set -e
+		[ "$status" -eq "$(cat "$work/$name.status")" ] || fail "$name: the decoder ended with $status"
+		"$validator" validate "$work/$name.sarif" -o "$work/$name.validation" --log ForceOverwrite \
+			>"$work/$name.log" 2>&1 || { cat "$work/$name.log" >&2; fail "$name: the validator failed"; }
+		node - "$work/$name.validation" <<'END' || fail "$name: the validator found faults (above)"
+const results = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8')).runs[0].results || [];
+let faults = 0;
+for (const r of results) {
+	const level = r.level || 'warning';
+	const known = level === 'warning' && ['SARIF2005', 'SARIF2017'].includes(r.ruleId);
+	console.error(`${known ? 'known' : 'FAULT'} ${level} ${r.ruleId}: ${r.message.arguments}`);
+	if (!known && level !== 'note')
+		++faults;
+}
+process.exit(faults === 0 ? 0 : 1);
+END
+	done
+}
+
+sarif_validator() {
+	"$bin/asmfilter" <"$source/examples/session.log" >"$work/sample.stream"
+	echo 0 >"$work/sample.status"
+	head -c 100 "$work/sample.stream" >"$work/broken.stream"
+	echo 1 >"$work/broken.status"
+	set +e
+	"$bin/asmfilter" <"$work" >"$work/stopped.stream" # a directory as input: the failure report
+	set -e
+	echo 3 >"$work/stopped.status"
+	# File names a URI must encode, and a line 0, from the filter itself.
+	printf '%s\r\n' 'A%#?.ASM : Fehler in Zeile 0 : x' $'\x81BER.ASM : Warnung in Zeile 4 : y' \
+		'C:\SRC\X.INC : Hinweis in Zeile 5 : z' | "$bin/asmfilter" >"$work/odd.stream"
+	echo 0 >"$work/odd.status"
+	sarif_validate sample broken stopped odd
+	grep -c '"ruleId"' "$work/sample.sarif" | grep -qx 11 || fail "expected 11 results in the sample"
+}
+
 case "$client" in
 vim) vim_quickfix ;;
 emacs) emacs_compilation ;;
 vscode) vscode_matcher ;;
+sarif) sarif_validator ;;
 *) fail "no such client: $client" ;;
 esac
 echo "$client: ok"

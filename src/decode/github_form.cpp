@@ -1,0 +1,109 @@
+// GitHub Actions workflow commands, one per message, so that a workflow step
+// that decodes a stream annotates the files it names:
+// ::error file=F,line=L,col=C,title=KIND::TEXT
+#include "decode/escape.h"
+#include "decode/form.h"
+#include "decode/output.h"
+
+#include <cstring>
+
+// The filter's "no particular column".
+static constexpr unsigned NoColumn = 256;
+
+// Room to move a shown field while it is escaped once more.
+static char Moved[MaxShownLength];
+
+// Appends raw stream bytes converted and shown as on a line, with the
+// escapes of a workflow command: '%', CR and LF as %25, %0D and %0A, and in
+// a property value ':' and ',' as %3A and %2C as well. CR and LF are taken
+// from the raw bytes, so that they are escaped rather than shown as \xHH.
+static void AppendEscaped(std::string &out, std::string_view raw, bool property)
+{
+	while (!raw.empty()) {
+		size_t end = raw.find_first_of("\r\n");
+		std::string_view piece = raw.substr(0, end);
+		size_t start = out.size();
+		AppendShown(out, piece, EscapeStyle::Plain);
+		size_t length = out.size() - start;
+		std::memcpy(Moved, out.data() + start, length);
+		out.resize(start);
+		for (size_t i = 0; i < length; ++i) {
+			char c = Moved[i];
+			if (c == '%')
+				out += "%25";
+			else if (property && c == ':')
+				out += "%3A";
+			else if (property && c == ',')
+				out += "%2C";
+			else
+				out += c;
+		}
+		if (end == std::string_view::npos)
+			break;
+		out += raw[end] == '\r' ? "%0D" : "%0A";
+		raw.remove_prefix(end + 1);
+	}
+}
+
+// Starts a property: a space before the first, a comma before the others.
+static void StartProperty(std::string &out, bool &first, const char *name)
+{
+	out += first ? " " : ",";
+	out += name;
+	first = false;
+}
+
+// A message as a command of its level (a note is a notice). A part the
+// message lacks is left out: the file when it has no name, the line when it
+// is 0, the column when it is 256 (no particular column) or 0, the title when
+// there is no kind (a summary line).
+void GithubMessage(const ShownMessage &message)
+{
+	std::string &out = OutputText();
+	out += message.Level == Level::Error     ? "::error"
+	       : message.Level == Level::Warning ? "::warning"
+	                                         : "::notice";
+	bool first = true;
+	if (!message.File.empty()) {
+		StartProperty(out, first, "file=");
+		AppendEscaped(out, message.File, true);
+	}
+	if (message.Line > 0) {
+		StartProperty(out, first, "line=");
+		AppendNumber(out, message.Line);
+		if (message.Column > 0 && message.Column != NoColumn) {
+			StartProperty(out, first, "col=");
+			AppendNumber(out, message.Column);
+		}
+	}
+	if (!message.Kind.empty()) {
+		StartProperty(out, first, "title=");
+		AppendEscaped(out, message.Kind, true);
+	}
+	out += "::";
+	AppendEscaped(out, message.Text, false);
+	out += '\n';
+	MessageWritten();
+}
+
+// A stream that did not end well is an error of the step as well, said the
+// same way as on standard error.
+void GithubEnd(const StreamEnd &end)
+{
+	if (end.Kind == StreamEndKind::Complete)
+		return;
+	std::string &out = OutputText();
+	out += "::error title=asmfilter-decode::";
+	for (const char *p = end.Message; *p != 0; ++p) {
+		if (*p == '%')
+			out += "%25";
+		else if (*p == '\r')
+			out += "%0D";
+		else if (*p == '\n')
+			out += "%0A";
+		else
+			out += *p;
+	}
+	out += '\n';
+	MessageWritten();
+}

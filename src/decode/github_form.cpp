@@ -13,33 +13,43 @@ static constexpr unsigned NoColumn = 256;
 // Room to move a shown field while it is escaped once more.
 static char Moved[MaxShownLength];
 
+// Rewrites out from start on with a workflow command's escapes: '%' as %25,
+// and in a property value ':' and ',' as %3A and %2C. A piece with none of
+// them (the usual case) is left where it is.
+static void EscapeFrom(std::string &out, size_t start, bool property)
+{
+	const char *special = property ? "%:," : "%";
+	size_t first = out.find_first_of(special, start);
+	if (first == std::string::npos)
+		return;
+	size_t length = out.size() - first;
+	std::memcpy(Moved, out.data() + first, length);
+	out.resize(first);
+	for (size_t i = 0; i < length; ++i) {
+		char c = Moved[i];
+		if (c == '%')
+			out += "%25";
+		else if (property && c == ':')
+			out += "%3A";
+		else if (property && c == ',')
+			out += "%2C";
+		else
+			out += c;
+	}
+}
+
 // Appends raw stream bytes converted and shown as on a line, with the
-// escapes of a workflow command: '%', CR and LF as %25, %0D and %0A, and in
-// a property value ':' and ',' as %3A and %2C as well. CR and LF are taken
-// from the raw bytes, so that they are escaped rather than shown as \xHH.
+// escapes of a workflow command. CR and LF are taken from the raw bytes and
+// written as %0D and %0A, so that they are escaped rather than shown as \xHH.
 static void AppendEscaped(std::string &out, std::string_view raw, bool property)
 {
-	while (!raw.empty()) {
+	for (;;) {
 		size_t end = raw.find_first_of("\r\n");
-		std::string_view piece = raw.substr(0, end);
 		size_t start = out.size();
-		AppendShown(out, piece, EscapeStyle::Plain);
-		size_t length = out.size() - start;
-		std::memcpy(Moved, out.data() + start, length);
-		out.resize(start);
-		for (size_t i = 0; i < length; ++i) {
-			char c = Moved[i];
-			if (c == '%')
-				out += "%25";
-			else if (property && c == ':')
-				out += "%3A";
-			else if (property && c == ',')
-				out += "%2C";
-			else
-				out += c;
-		}
+		AppendShown(out, raw.substr(0, end), EscapeStyle::Plain);
+		EscapeFrom(out, start, property);
 		if (end == std::string_view::npos)
-			break;
+			return;
 		out += raw[end] == '\r' ? "%0D" : "%0A";
 		raw.remove_prefix(end + 1);
 	}

@@ -48,13 +48,18 @@ static bool KeptInUri(unsigned char c)
 static void AppendUri(std::string &out, std::string_view file)
 {
 	static const char HexDigits[] = "0123456789ABCDEF";
+	if (!file.empty() && file.front() == '/')
+		out += "file://";
 	size_t start = out.size();
 	AppendShown(out, file, EscapeStyle::Plain);
-	size_t length = out.size() - start;
-	std::memcpy(Moved, out.data() + start, length);
-	out.resize(start);
-	if (length > 0 && Moved[0] == '/')
-		out += "file://";
+	size_t first = start;
+	while (first < out.size() && KeptInUri(static_cast<unsigned char>(out[first])))
+		++first;
+	if (first == out.size())
+		return;
+	size_t length = out.size() - first;
+	std::memcpy(Moved, out.data() + first, length);
+	out.resize(first);
 	for (size_t i = 0; i < length; ++i) {
 		unsigned char c = static_cast<unsigned char>(Moved[i]);
 		if (KeptInUri(c)) {

@@ -13,28 +13,44 @@ static constexpr unsigned NoColumn = 256;
 // Room to move a shown field while it is escaped once more.
 static char Moved[MaxShownLength];
 
+// True for a byte a workflow command escapes, besides CR and LF.
+static bool NeedsEscape(char c, bool property)
+{
+	return c == '%' || (property && (c == ':' || c == ','));
+}
+
+// The offset of the first CR or LF in raw, or raw.size().
+static size_t LineEndIn(std::string_view raw)
+{
+	size_t i = 0;
+	while (i < raw.size() && raw[i] != '\r' && raw[i] != '\n')
+		++i;
+	return i;
+}
+
 // Rewrites out from start on with a workflow command's escapes: '%' as %25,
 // and in a property value ':' and ',' as %3A and %2C. A piece with none of
 // them (the usual case) is left where it is.
 static void EscapeFrom(std::string &out, size_t start, bool property)
 {
-	const char *special = property ? "%:," : "%";
-	size_t first = out.find_first_of(special, start);
-	if (first == std::string::npos)
+	size_t first = start;
+	while (first < out.size() && !NeedsEscape(out[first], property))
+		++first;
+	if (first == out.size())
 		return;
 	size_t length = out.size() - first;
 	std::memcpy(Moved, out.data() + first, length);
 	out.resize(first);
 	for (size_t i = 0; i < length; ++i) {
 		char c = Moved[i];
-		if (c == '%')
-			out += "%25";
-		else if (property && c == ':')
-			out += "%3A";
-		else if (property && c == ',')
-			out += "%2C";
-		else
+		if (!NeedsEscape(c, property))
 			out += c;
+		else if (c == '%')
+			out += "%25";
+		else if (c == ':')
+			out += "%3A";
+		else
+			out += "%2C";
 	}
 }
 
@@ -44,11 +60,11 @@ static void EscapeFrom(std::string &out, size_t start, bool property)
 static void AppendEscaped(std::string &out, std::string_view raw, bool property)
 {
 	for (;;) {
-		size_t end = raw.find_first_of("\r\n");
+		size_t end = LineEndIn(raw);
 		size_t start = out.size();
 		AppendShown(out, raw.substr(0, end), EscapeStyle::Plain);
 		EscapeFrom(out, start, property);
-		if (end == std::string_view::npos)
+		if (end == raw.size())
 			return;
 		out += raw[end] == '\r' ? "%0D" : "%0A";
 		raw.remove_prefix(end + 1);

@@ -5,9 +5,13 @@
 void BeginForm(OutputForm form)
 {
 	switch (form) {
+	case OutputForm::Sarif:
+		SarifBegin();
+		break;
 	case OutputForm::Lines:
 	case OutputForm::Json:
 	case OutputForm::Records:
+	case OutputForm::Github:
 		break;
 	}
 }
@@ -20,6 +24,8 @@ void ShowSignature(OutputForm form)
 		break;
 	case OutputForm::Lines:
 	case OutputForm::Json:
+	case OutputForm::Sarif:
+	case OutputForm::Github:
 		break;
 	}
 }
@@ -32,6 +38,8 @@ void ShowFileRecord(OutputForm form, long long offset, std::string_view name)
 		break;
 	case OutputForm::Lines:
 	case OutputForm::Json:
+	case OutputForm::Sarif:
+	case OutputForm::Github:
 		break;
 	}
 }
@@ -48,6 +56,12 @@ void ShowMessage(OutputForm form, const ShownMessage &message)
 	case OutputForm::Records:
 		RecordsMessage(message);
 		break;
+	case OutputForm::Sarif:
+		SarifMessage(message);
+		break;
+	case OutputForm::Github:
+		GithubMessage(message);
+		break;
 	}
 }
 
@@ -56,6 +70,12 @@ void EndForm(OutputForm form, const StreamEnd &end)
 	switch (form) {
 	case OutputForm::Records:
 		RecordsEnd(end);
+		break;
+	case OutputForm::Sarif:
+		SarifEnd(end);
+		break;
+	case OutputForm::Github:
+		GithubEnd(end);
 		break;
 	case OutputForm::Lines:
 	case OutputForm::Json:

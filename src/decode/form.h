@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-enum class OutputForm { Lines, Json, Records };
+enum class OutputForm { Lines, Json, Records, Sarif, Github };
 
 // A message as the forms show it. File, Text and Kind are the raw stream
 // bytes (AppendShown converts and escapes them).
@@ -36,3 +36,8 @@ void RecordsSignature();
 void RecordsFile(long long offset, std::string_view name);
 void RecordsMessage(const ShownMessage &message);
 void RecordsEnd(const StreamEnd &end);
+void SarifBegin();
+void SarifMessage(const ShownMessage &message);
+void SarifEnd(const StreamEnd &end);
+void GithubMessage(const ShownMessage &message);
+void GithubEnd(const StreamEnd &end);

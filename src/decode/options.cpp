@@ -82,6 +82,10 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 			result = ChooseForm(options, OutputForm::Json, "--json");
 		} else if (std::strcmp(arg, "--records") == 0) {
 			result = ChooseForm(options, OutputForm::Records, "--records");
+		} else if (std::strcmp(arg, "--sarif") == 0) {
+			result = ChooseForm(options, OutputForm::Sarif, "--sarif");
+		} else if (std::strcmp(arg, "--github") == 0) {
+			result = ChooseForm(options, OutputForm::Github, "--github");
 		} else if ((value = ValueOf("--encoding", argc, argv, i, missing)) != nullptr) {
 			if (value[0] == 0)
 				return Problem(options, "--encoding needs a code page's name");
@@ -110,6 +114,8 @@ const char *HelpText()
 	       "                     level, text\n"
 	       "  --records          every record with its byte offset and its raw bytes, for\n"
 	       "                     debugging a stream\n"
+	       "  --sarif            one SARIF 2.1.0 log of the whole stream, for code scanning\n"
+	       "  --github           one GitHub Actions workflow command per message\n"
 	       "  --encoding NAME    the code page of the stream's texts, any name iconv knows\n"
 	       "                     (default CP437; UTF-8 shows the bytes as they are)\n"
 	       "  --fail-on LEVEL    end with status 4 when a message at LEVEL (error or\n"

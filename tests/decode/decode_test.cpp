@@ -444,7 +444,7 @@ TEST(Decode, NoMemoryCallsWhileDecoding)
 		    Summary("FILE" + std::to_string(i), std::string(static_cast<size_t>(i * 7), '\x01'));
 	records += Summary(std::string(65536, '\x81'), std::string(65536, '\x1f'));
 	const std::string input = WriteTempFile(Stream(records));
-	for (const char *form : {"--json", "--records", "--fail-on=error"}) {
+	for (const char *form : {"--json", "--records", "--fail-on=error", "--sarif", "--github"}) {
 		std::string trace = WriteTempFile("");
 		RunOptions options;
 		options.Args = {"-e", "trace=read,brk,mmap,munmap,mremap", "-o", trace, Decoder, form, input};

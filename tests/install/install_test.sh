@@ -14,7 +14,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 check_tree() {
 	local root=$1
 	for f in bin/asmfilter bin/asmfilter-decode bin/asmfilter-explain share/man/man1/asmfilter.1 \
-		share/man/man1/asmfilter-decode.1 share/man/man1/asmfilter-explain.1; do
+		share/man/man1/asmfilter-decode.1 share/man/man1/asmfilter-explain.1 \
+		share/asmfilter/vim/compiler/asmfilter.vim share/asmfilter/vscode/tasks.json; do
 		[ -e "$root/$f" ] || fail "$root/$f is missing"
 	done
 	local out status
@@ -26,6 +27,9 @@ check_tree() {
 	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17:256: error: Fehler : Unbekannter Befehl "MOVX"' ] ||
 		fail "unexpected first message: $out"
 	[ "$(printf '%s\n' "$out" | wc -l)" -eq 11 ] || fail "expected 11 messages, got: $out"
+	vim -es -N -u NONE -i NONE --cmd "set rtp^=$root/share/asmfilter/vim" -c 'compiler asmfilter' \
+		-c 'if &makeprg !~# "asmfilter-decode" | cquit | endif' -c 'qa!' ||
+		fail "the installed Vim compiler file does not load"
 	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter.1" 2>/dev/null | grep -q 'FAILURE REPORT' ||
 		fail "asmfilter(1) does not render"
 	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-decode.1" 2>/dev/null | grep -q 'STREAM RULES' ||
@@ -43,7 +47,8 @@ check_tree "$work/prefix"
 deb=$(ls "$work"/package/asmfilter_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-explain ./usr/share/man/man1/asmfilter.1 \
-	./usr/share/man/man1/asmfilter-explain.1; do
+	./usr/share/man/man1/asmfilter-explain.1 ./usr/share/asmfilter/vim/compiler/asmfilter.vim \
+	./usr/share/asmfilter/vscode/tasks.json; do
 	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"

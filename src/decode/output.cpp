@@ -12,6 +12,7 @@
 
 static constexpr int StatusTrouble = 2;
 static std::string Waiting;
+static void (*Sink)(const char *bytes, size_t n);
 
 void PrepareOutput()
 {
@@ -29,9 +30,19 @@ void MessageWritten()
 		FlushOutput();
 }
 
+void SendOutputTo(void (*sink)(const char *bytes, size_t n))
+{
+	Sink = sink;
+}
+
 // Writes everything, piece by piece when the output takes only part.
 void FlushOutput()
 {
+	if (Sink != nullptr) {
+		Sink(Waiting.data(), Waiting.size());
+		Waiting.clear();
+		return;
+	}
 	size_t done = 0;
 	while (done < Waiting.size()) {
 		ssize_t n = write(1, Waiting.data() + done, Waiting.size() - done);

@@ -3,6 +3,9 @@
 #include "decode/escape.h"
 #include "decode/code_page.h"
 
+#include <cstdint>
+#include <cstring>
+
 static const char HexDigits[] = "0123456789ABCDEF";
 
 // How much of the current AppendShown call's allowance is left.
@@ -64,6 +67,27 @@ static size_t Utf8SequenceAt(std::string_view bytes, size_t i, unsigned &codePoi
 	return length;
 }
 
+// The length of the run of printable ASCII (20 to 7E) at the start of bytes,
+// eight bytes at a time: subtracting 20 from each byte sets the high bit of
+// a byte below 20, adding 1 sets that of 7F, and bytes from 80 have it
+// already. A word with any such bit is then looked at byte by byte.
+static size_t PrintableAsciiRun(std::string_view bytes)
+{
+	constexpr std::uint64_t Ones = 0x0101010101010101u, High = 0x8080808080808080u;
+	size_t i = 0;
+	for (; i + 8 <= bytes.size(); i += 8) {
+		std::uint64_t w;
+		std::memcpy(&w, bytes.data() + i, 8);
+		std::uint64_t below = (w - 0x20 * Ones) & ~w;
+		std::uint64_t above = (w + Ones) | w;
+		if (((below | above) & High) != 0)
+			break;
+	}
+	while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F)
+		++i;
+	return i;
+}
+
 // True for a byte that goes out as it is in every style.
 static bool PassesAsItIs(unsigned char b, EscapeStyle style)
 {
@@ -74,7 +98,7 @@ static bool PassesAsItIs(unsigned char b, EscapeStyle style)
 static void PutEscaped(std::string &out, std::string_view bytes, EscapeStyle style)
 {
 	for (size_t i = 0; i < bytes.size();) {
-		size_t run = i;
+		size_t run = style == EscapeStyle::Plain ? i + PrintableAsciiRun(bytes.substr(i)) : i;
 		while (run < bytes.size() && PassesAsItIs(static_cast<unsigned char>(bytes[run]), style))
 			++run;
 		Put(out, bytes.data() + i, run - i);
@@ -139,11 +163,11 @@ void AppendShown(std::string &out, std::string_view raw, EscapeStyle style)
 	}
 	// Printable ASCII at the start needs no conversion when the code page
 	// keeps it; it cannot be the second byte of a sequence there.
-	size_t ascii = 0;
-	if (CodePageKeepsAscii())
-		while (ascii < raw.size() && raw[ascii] >= 0x20 && raw[ascii] < 0x7F)
-			++ascii;
-	PutEscaped(out, raw.substr(0, ascii), style);
+	size_t ascii = CodePageKeepsAscii() ? PrintableAsciiRun(raw) : 0;
+	if (style == EscapeStyle::Plain)
+		Put(out, raw.data(), ascii);
+	else
+		PutEscaped(out, raw.substr(0, ascii), style);
 	if (ascii < raw.size())
 		PutConverted(out, raw.substr(ascii), style);
 }

@@ -112,7 +112,8 @@ int main(int argc, char **argv)
 	}
 	if (!OpenCodePage(options.Encoding)) {
 		char problem[512];
-		std::snprintf(problem, sizeof problem, "unknown code page '%s' for --encoding", options.Encoding);
+		std::snprintf(problem, sizeof problem, "unknown code page '%s' for --encoding",
+		              options.Encoding);
 		return UsageError(problem);
 	}
 	OpenStreamReader(Reader, inputFd, sourceName, BeforeRead);

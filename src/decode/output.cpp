@@ -3,7 +3,6 @@
 #include "decode/escape.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,8 @@
 #include <unistd.h>
 
 static constexpr int StatusTrouble = 2;
-static std::string Waiting;
+// Never freed: the decoder ends without a memory call, as it runs.
+static std::string &Waiting = *new std::string;
 static void (*Sink)(const char *bytes, size_t n);
 
 void PrepareOutput()
@@ -58,11 +58,21 @@ void FlushOutput()
 	Waiting.clear();
 }
 
+// Digits from the end of a small buffer: the numbers are line numbers and
+// offsets, and this is on every message's path.
 void AppendNumber(std::string &out, long long value)
 {
 	char digits[24];
-	std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-	out.append(digits, static_cast<size_t>(r.ptr - digits));
+	char *p = digits + sizeof digits;
+	unsigned long long rest = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+	                                    : static_cast<unsigned long long>(value);
+	do {
+		*--p = static_cast<char>('0' + rest % 10);
+		rest /= 10;
+	} while (rest != 0);
+	if (value < 0)
+		*--p = '-';
+	out.append(p, static_cast<size_t>(digits + sizeof digits - p));
 }
 
 // Formats into a fixed line and writes it in one call; a message too long

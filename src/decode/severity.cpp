@@ -1,6 +1,8 @@
 // The severity table: which diagnostics are warnings and notes.
 #include "decode/severity.h"
 
+#include <cstring>
+
 struct SeverityRule {
 	std::string_view Prefix;
 	::Level Level;
@@ -40,13 +42,20 @@ Level LevelOf(unsigned column, std::string_view text)
 	return Level::Error;
 }
 
-// The diagnostic's kind is everything before its first separator.
+// The diagnostic's kind is everything before its first separator. The colon
+// is rare in a text and found with memchr; the blanks around it are checked.
 std::string_view KindOf(unsigned column, std::string_view text)
 {
 	if (column == SummaryColumn)
 		return {};
-	size_t separator = text.find(" : ");
-	if (separator == std::string_view::npos)
-		return {};
-	return text.substr(0, separator);
+	for (size_t from = 1; from + 1 < text.size();) {
+		const void *found = std::memchr(text.data() + from, ':', text.size() - 1 - from);
+		if (found == nullptr)
+			return {};
+		size_t colon = static_cast<size_t>(static_cast<const char *>(found) - text.data());
+		if (text[colon - 1] == ' ' && text[colon + 1] == ' ')
+			return text.substr(0, colon - 1);
+		from = colon + 1;
+	}
+	return {};
 }

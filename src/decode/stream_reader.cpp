@@ -68,12 +68,10 @@ static void KeepTail(unsigned char *tail, size_t &tailLength, const unsigned cha
 	tailLength = keep + n;
 }
 
-// Makes at least one byte available. False at the end of the input, and on
-// a failed read, which sets the end at once.
-static bool Fill(StreamReader &reader)
+// Reads the next block. False at the end of the input, and on a failed read,
+// which sets the end at once.
+static bool Refill(StreamReader &reader)
 {
-	if (reader.Next < reader.Length)
-		return true;
 	if (reader.Fd < 0 || reader.ReadFailed)
 		return false;
 	KeepTail(reader.Tail, reader.TailLength, reader.Block, reader.Length);
@@ -97,6 +95,12 @@ static bool Fill(StreamReader &reader)
 	}
 	reader.Length = static_cast<size_t>(n);
 	return n > 0;
+}
+
+// Makes at least one byte available; false at the end of the input.
+static inline bool Fill(StreamReader &reader)
+{
+	return reader.Next < reader.Length || Refill(reader);
 }
 
 // True when the bytes taken so far end with the filter's failure report;
@@ -185,6 +189,11 @@ static bool ReadSignature(StreamReader &reader)
 // Reads a 16-bit number, low byte first.
 static bool ReadNumber(StreamReader &reader, const char *what, unsigned &value)
 {
+	if (reader.Length - reader.Next >= 2) {
+		value = reader.Block[reader.Next] | static_cast<unsigned>(reader.Block[reader.Next + 1]) << 8;
+		reader.Next += 2;
+		return true;
+	}
 	value = 0;
 	for (int k = 0; k < 2; ++k) {
 		long long at = OffsetOf(reader);

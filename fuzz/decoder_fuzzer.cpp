@@ -32,10 +32,11 @@
 
 // How a form's output is checked.
 enum class Check {
-	Lines,        // one line per message: valid UTF-8 without control characters
-	JsonLines,    // one JSON object per message
-	Records,      // one line per record, beginning with the record's offset
-	JsonDocument, // the whole output is one JSON document
+	Lines,       // one line per message: valid UTF-8 without control characters
+	JsonLines,   // one JSON object per message
+	Records,     // one line per record, beginning with the record's offset
+	Sarif,       // one SARIF log: valid JSON, a result per message
+	GithubLines, // a workflow command per message, one more for a stream that failed
 };
 
 struct FormUnderTest {
@@ -205,7 +206,8 @@ struct Shown {
 	size_t Length;
 	std::string Kept;     // the output, while it is short
 	std::string Partial;  // an unfinished line
-	std::string Document; // JsonDocument: the whole output
+	std::string Document; // Sarif: the whole output
+	size_t EndLength;     // GithubLines: the length of the failed stream's command
 };
 
 static constexpr size_t KeptLimit = 1 << 20;
@@ -276,6 +278,29 @@ static void CheckJsonLine(Shown &shown, const std::string &line)
 	++shown.Messages;
 }
 
+static const char GithubFailure[] = "::error title=asmfilter-decode::";
+
+// "::error", "::warning" or "::notice" with the message's file and position,
+// valid UTF-8 on one line; after the messages, one command for a stream that
+// did not end well.
+static void CheckGithubLine(Shown &shown, const std::string &line)
+{
+	if (!IsShowableUtf8(line))
+		Fail("a workflow command is not UTF-8 or holds a control character", line);
+	if (shown.EndLength != 0)
+		Fail("a workflow command after the one for the stream's end", line);
+	if (line.starts_with(GithubFailure)) {
+		if (shown.Expected->End == StreamEndKind::Complete)
+			Fail("a complete stream is said to have failed", line);
+		shown.EndLength = line.size() + 1;
+		return;
+	}
+	if (!line.starts_with("::error ") && !line.starts_with("::warning ") &&
+	    !line.starts_with("::notice "))
+		Fail("a line that is no workflow command", line);
+	++shown.Messages;
+}
+
 // "OFFSET signature", "OFFSET file ...", "OFFSET message ...", "OFFSET end",
 // in the model's order, printable ASCII only.
 static void CheckRecordLine(Shown &shown, const std::string &line)
@@ -312,7 +337,10 @@ static void CheckLine(Shown &shown, const std::string &line)
 	case Check::Records:
 		CheckRecordLine(shown, line);
 		break;
-	case Check::JsonDocument:
+	case Check::GithubLines:
+		CheckGithubLine(shown, line);
+		break;
+	case Check::Sarif:
 		break;
 	}
 	++shown.Lines;
@@ -330,7 +358,7 @@ static void Sink(const char *bytes, size_t n)
 	shown.Length += n;
 	if (shown.Kept.size() + n <= KeptLimit)
 		shown.Kept.append(bytes, n);
-	if (shown.How == Check::JsonDocument) {
+	if (shown.How == Check::Sarif) {
 		shown.Document.append(bytes, n);
 	} else {
 		std::string_view rest(bytes, n);
@@ -500,6 +528,21 @@ static Shown Fresh(Check how, const Model &model)
 	return shown;
 }
 
+// The log parses, holds a result per message, and says whether the stream
+// ended well.
+static void CheckSarif(const Shown &shown, const Model &model)
+{
+	nlohmann::json log = nlohmann::json::parse(shown.Document, nullptr, false);
+	if (log.is_discarded() || !log.is_object())
+		Fail("the SARIF log is not one JSON document", shown.Kept);
+	nlohmann::json &run = log["runs"][0];
+	if (!run["results"].is_array() || run["results"].size() != model.Messages)
+		Fail("the SARIF log holds another number of results than messages", shown.Kept);
+	bool complete = model.End == StreamEndKind::Complete;
+	if (run["invocations"][0]["executionSuccessful"] != complete)
+		Fail("the SARIF log says the run succeeded when the stream did not end well, or the reverse");
+}
+
 // The checks that hold for every form on a stream read to its end.
 static void CheckShown(const Shown &shown, const Model &model, int status)
 {
@@ -518,10 +561,8 @@ static void CheckShown(const Shown &shown, const Model &model, int status)
 		Fail("a broken stream is said broken at another offset", Reader.End.Message);
 	if (model.End == StreamEndKind::FilterStopped && model.Report != Reader.End.Report)
 		Fail("the failure report is read as another", Reader.End.Report);
-	if (shown.How == Check::JsonDocument) {
-		nlohmann::json j = nlohmann::json::parse(shown.Document, nullptr, false);
-		if (j.is_discarded())
-			Fail("the output is not one JSON document");
+	if (shown.How == Check::Sarif) {
+		CheckSarif(shown, model);
 	} else if (shown.Messages != model.Messages) {
 		Fail("as many messages shown as records read, not", std::to_string(shown.Messages));
 	}
@@ -639,9 +680,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	if (Reader.End.Kind == StreamEndKind::Unreadable) {
 		if (status != StatusTrouble || FailAtPiece == 0)
 			Fail("a failed read did not end with status 2", std::to_string(status));
-		bool prefix = piecewise.Length <= whole.Length && piecewise.Kept.size() == piecewise.Length &&
-		              whole.Kept.compare(0, piecewise.Kept.size(), piecewise.Kept) == 0;
-		if (whole.Kept.size() == whole.Length && Forms[which].How != Check::JsonDocument && !prefix)
+		// Up to the command a failed stream adds, the output is the
+		// beginning of the whole run's; a log is one document either way.
+		size_t shownBefore = piecewise.Kept.size() - piecewise.EndLength;
+		bool prefix = piecewise.Kept.size() == piecewise.Length &&
+		              whole.Kept.compare(0, shownBefore, piecewise.Kept, 0, shownBefore) == 0;
+		if (whole.Kept.size() == whole.Length && Forms[which].How != Check::Sarif && !prefix)
 			Fail("before a failed read, the output differs from the whole run's");
 	} else {
 		CheckShown(piecewise, model, status);

@@ -46,9 +46,9 @@ struct FormUnderTest {
 
 // Every output form of the decoder; adding one is one line.
 static const FormUnderTest Forms[] = {
-    {nullptr, Check::Lines},
-    {"--json", Check::JsonLines},
-    {"--records", Check::Records},
+    {nullptr, Check::Lines},       // FILE:LINE:COLUMN: LEVEL: TEXT
+    {"--json", Check::JsonLines},  // a JSON object per message
+    {"--records", Check::Records}, // every record with its offset
 };
 
 static const char *const Encodings[] = {"CP437", "UTF-8"};
@@ -290,13 +290,16 @@ static void CheckGithubLine(Shown &shown, const std::string &line)
 	if (shown.EndLength != 0)
 		Fail("a workflow command after the one for the stream's end", line);
 	if (line.starts_with(GithubFailure)) {
-		if (shown.Expected->End == StreamEndKind::Complete)
-			Fail("a complete stream is said to have failed", line);
 		shown.EndLength = line.size() + 1;
 		return;
 	}
-	if (!line.starts_with("::error ") && !line.starts_with("::warning ") &&
-	    !line.starts_with("::notice "))
+	bool command = false;
+	for (std::string_view name : {"::error", "::warning", "::notice"}) {
+		std::string_view rest = std::string_view(line).substr(name.size());
+		if (line.starts_with(name))
+			command = rest.starts_with(' ') || rest.starts_with("::");
+	}
+	if (!command)
 		Fail("a line that is no workflow command", line);
 	++shown.Messages;
 }
@@ -561,6 +564,9 @@ static void CheckShown(const Shown &shown, const Model &model, int status)
 		Fail("a broken stream is said broken at another offset", Reader.End.Message);
 	if (model.End == StreamEndKind::FilterStopped && model.Report != Reader.End.Report)
 		Fail("the failure report is read as another", Reader.End.Report);
+	if (shown.How == Check::GithubLines &&
+	    (shown.EndLength != 0) != (model.End != StreamEndKind::Complete))
+		Fail("a workflow command says the stream failed when it did not, or not when it did");
 	if (shown.How == Check::Sarif) {
 		CheckSarif(shown, model);
 	} else if (shown.Messages != model.Messages) {

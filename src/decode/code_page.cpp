@@ -28,6 +28,13 @@ bool OpenCodePage(const char *name)
 	return true;
 }
 
+void CloseCodePage()
+{
+	if (Converter != reinterpret_cast<iconv_t>(-1))
+		iconv_close(Converter);
+	Converter = reinterpret_cast<iconv_t>(-1);
+}
+
 bool CodePageKeepsAscii()
 {
 	return KeepsAscii;

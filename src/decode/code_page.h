@@ -7,6 +7,9 @@
 // does not know the name.
 bool OpenCodePage(const char *name);
 
+// Closes the converter, so that another can be opened (in-process runs).
+void CloseCodePage();
+
 // True when the code page maps printable ASCII to itself, so that such bytes
 // need no conversion.
 bool CodePageKeepsAscii();

@@ -35,7 +35,7 @@ static int UsageError(const char *problem)
 // What was shown is on its way before the decoder waits for more input.
 static void BeforeRead()
 {
-	FlushOutput();
+	FlushDecoded();
 }
 
 // Reads every record and shows it; gives the exit status.
@@ -64,7 +64,7 @@ static int Decode(const DecoderOptions &options)
 	}
 	const StreamEnd &end = Reader.End;
 	EndForm(options.Form, end);
-	FlushOutput();
+	FlushDecoded();
 	switch (end.Kind) {
 	case StreamEndKind::Complete:
 		return levelSeen ? StatusLevelSeen : StatusComplete;
@@ -88,11 +88,11 @@ int main(int argc, char **argv)
 	switch (ParseOptions(argc, argv, options)) {
 	case OptionsResult::Help:
 		OutputText() += HelpText();
-		FlushOutput();
+		FlushDecoded();
 		return StatusComplete;
 	case OptionsResult::Version:
 		OutputText() += "asmfilter-decode " ASMFILTER_VERSION "\n";
-		FlushOutput();
+		FlushDecoded();
 		return StatusComplete;
 	case OptionsResult::UsageError:
 		return UsageError(options.Problem);

@@ -12,6 +12,7 @@
 static constexpr int StatusTrouble = 2;
 // Never freed: the decoder ends without a memory call, as it runs.
 static std::string &Waiting = *new std::string;
+static void (*Sink)(const char *bytes, size_t n);
 
 void PrepareOutput()
 {
@@ -26,12 +27,22 @@ std::string &OutputText()
 void MessageWritten()
 {
 	if (Waiting.size() >= OutputFlushSize)
-		FlushOutput();
+		FlushDecoded();
+}
+
+void SendOutputTo(void (*sink)(const char *bytes, size_t n))
+{
+	Sink = sink;
 }
 
 // Writes everything, piece by piece when the output takes only part.
-void FlushOutput()
+void FlushDecoded()
 {
+	if (Sink != nullptr) {
+		Sink(Waiting.data(), Waiting.size());
+		Waiting.clear();
+		return;
+	}
 	size_t done = 0;
 	while (done < Waiting.size()) {
 		ssize_t n = write(1, Waiting.data() + done, Waiting.size() - done);

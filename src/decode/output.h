@@ -21,7 +21,13 @@ void MessageWritten();
 
 // Writes out every waiting byte. A failed write is said on standard error
 // and ends the decoder with status 2.
-void FlushOutput();
+void FlushDecoded();
+
+// Hands every written-out piece to sink instead of writing it to standard
+// output, for running the decoder in process (tests, fuzzing); null restores
+// standard output. A piece always holds whole messages: output is written
+// out only between them.
+void SendOutputTo(void (*sink)(const char *bytes, size_t n));
 
 // Appends a number in decimal.
 void AppendNumber(std::string &out, long long value);

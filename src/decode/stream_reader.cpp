@@ -127,23 +127,27 @@ static bool EndsWithReport(const StreamReader &reader, char *report)
 	return true;
 }
 
-// Ends the stream at a broken rule; when the input has ended and its last
-// bytes are the filter's failure report, that is what happened instead.
-// Always false, for the callers to return.
+// Ends the stream at a broken rule. The rest of the input is read (only its
+// last bytes are kept): when they are the filter's failure report, that is
+// what happened instead, wherever the rule broke before it. The filter
+// writes out what it had buffered before its report, so a piece whose write
+// failed leaves a gap there. Always false, for the callers to return.
 static bool Broken(StreamReader &reader, long long at, const char *expected, const char *found)
 {
 	if (reader.ReadFailed)
 		return false;
 	StreamEnd &end = reader.End;
 	reader.Ended = true;
-	if (EndsWithReport(reader, end.Report) && !Fill(reader) && !reader.ReadFailed) {
+	while (Fill(reader))
+		reader.Next = reader.Length;
+	if (reader.ReadFailed)
+		return false;
+	if (EndsWithReport(reader, end.Report)) {
 		end.Kind = StreamEndKind::FilterStopped;
 		end.Offset = OffsetOf(reader);
 		std::snprintf(end.Message, sizeof end.Message, "the filter stopped: %s", end.Report);
 		return false;
 	}
-	if (reader.ReadFailed)
-		return false;
 	end.Kind = StreamEndKind::Broken;
 	end.Offset = at;
 	end.Report[0] = 0;
@@ -269,13 +273,10 @@ static bool ReadAfterEndMarker(StreamReader &reader, long long endMarker)
 	return false;
 }
 
-// An unknown record kind may be where the filter's failure report begins:
-// reads on over the rest of a report's length to see whether the stream
-// ends with one.
+// An unknown record kind breaks the stream (or begins the filter's failure
+// report, which Broken looks for).
 static bool UnknownKind(StreamReader &reader, long long at, unsigned char kind)
 {
-	for (size_t k = 1; k < ReportLength && Fill(reader); ++k)
-		++reader.Next;
 	char found[3];
 	HexByte(found, kind);
 	return Broken(reader, at, "a record kind (00, 01 or 7F)", found);

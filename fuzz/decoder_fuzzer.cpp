@@ -1,0 +1,706 @@
+// The decoder in process on any bytes, in every output form. The bytes are
+// read as a stream, from memory in one block and from a pipe in pieces of
+// pseudo-random sizes, and checked against a plain model of the stream's
+// rules: the same records at the same offsets, the same end, and as many
+// messages shown as there are message records before the first fault. Every
+// JSON line must parse, the exit status must be a documented one, and nothing
+// may be allocated while decoding (the decoder runs confined from there on).
+// The same bytes are then read as an assembler log: the stream the filter
+// makes of them, read back and written again, must give the very same bytes.
+#include "memory_system.h"
+#include "stream_encoder.h"
+
+#include "decode/code_page.h"
+#include "decode/form.h"
+#include "decode/options.h"
+#include "decode/output.h"
+#include "decode/severity.h"
+#include "decode/stream_reader.h"
+
+#include <nlohmann/json.hpp>
+#include <sanitizer/allocator_interface.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// How a form's output is checked.
+enum class Check {
+	Lines,       // one line per message: valid UTF-8 without control characters
+	JsonLines,   // one JSON object per message
+	Records,     // one line per record, beginning with the record's offset
+	Sarif,       // one SARIF log: valid JSON, a result per message
+	GithubLines, // a workflow command per message, one more for a stream that failed
+};
+
+struct FormUnderTest {
+	const char *Option; // null: the default form
+	Check How;
+};
+
+// Every output form of the decoder; adding one is one line.
+static const FormUnderTest Forms[] = {
+    {nullptr, Check::Lines},          // FILE:LINE:COLUMN: LEVEL: TEXT
+    {"--json", Check::JsonLines},     // a JSON object per message
+    {"--records", Check::Records},    // every record with its offset
+    {"--sarif", Check::Sarif},        // one SARIF log
+    {"--github", Check::GithubLines}, // a workflow command per message
+};
+
+static const char *const Encodings[] = {"CP437", "UTF-8"};
+
+// The statuses the decoder documents.
+static constexpr int StatusComplete = 0;
+static constexpr int StatusBroken = 1;
+static constexpr int StatusTrouble = 2;
+static constexpr int StatusFilterStopped = 3;
+static constexpr int StatusLevelSeen = 4;
+
+static constexpr size_t ReportLength = 33;
+static constexpr size_t SignatureLength = 10;
+
+[[noreturn]] static void Fail(const char *what, const std::string &detail = {})
+{
+	std::fprintf(stderr, "decoder_fuzzer: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+	std::abort();
+}
+
+// ---- The model: the stream's rules, read the plainest way from the whole input.
+
+struct ModelRecord {
+	RecordKind Kind;
+	long long Offset;
+	std::string_view File;
+	unsigned Line;
+	unsigned Column;
+	std::string_view Text;
+};
+
+struct Model {
+	std::vector<ModelRecord> Records;
+	size_t Messages = 0;
+	StreamEndKind End = StreamEndKind::Broken;
+	long long Offset = 0; // Complete: the end marker; Broken: the first fault
+	std::string Report;   // FilterStopped: the report without its CR LF
+};
+
+// "Runtime error NNN at SSSS:OOOO." CR LF, with decimal N and hexadecimal S, O.
+static bool IsReport(const unsigned char *p)
+{
+	static const char Shape[] = "Runtime error ddd at hhhh:hhhh.\r\n";
+	for (size_t k = 0; k < ReportLength; ++k) {
+		unsigned char c = p[k];
+		bool digit = c >= '0' && c <= '9';
+		bool ok = Shape[k] == 'd'   ? digit
+		          : Shape[k] == 'h' ? digit || (c >= 'A' && c <= 'F')
+		                            : c == static_cast<unsigned char>(Shape[k]);
+		if (!ok)
+			return false;
+	}
+	return true;
+}
+
+// Reads the records up to the first fault. A stream whose last bytes are the
+// filter's failure report was cut short by the filter, whatever broke before
+// the report (a piece whose write failed leaves a gap); any other fault
+// breaks it.
+static Model ReadModel(const unsigned char *data, size_t size)
+{
+	static const unsigned char Signature[SignatureLength] = {'B', 'I', '#', 'P', 'I',
+	                                                         'P', '#', 'O', 'K', 0};
+	Model model;
+	std::string_view bytes(reinterpret_cast<const char *>(data), size);
+	size_t fault = 0;
+	while (fault < SignatureLength && fault < size && data[fault] == Signature[fault])
+		++fault;
+	if (fault == SignatureLength) {
+		model.Records.push_back({RecordKind::Signature, 0, {}, 0, 0, {}});
+		std::string_view file;
+		size_t i = SignatureLength;
+		for (;;) {
+			size_t at = i;
+			if (i == size) {
+				fault = i;
+				break;
+			}
+			unsigned char kind = data[i++];
+			if (kind == 0x7F && i == size) {
+				model.End = StreamEndKind::Complete;
+				model.Offset = static_cast<long long>(at);
+				return model;
+			}
+			if (kind != 0x00 && kind != 0x01) {
+				fault = kind == 0x7F ? i : at;
+				break;
+			}
+			unsigned line = 0, column = 0;
+			if (kind == 0x01) {
+				if (size - i < 4) {
+					fault = size;
+					break;
+				}
+				line = data[i] | data[i + 1] << 8;
+				column = data[i + 2] | data[i + 3] << 8;
+				i += 4;
+			}
+			size_t zero = bytes.find('\0', i);
+			size_t length = (zero == std::string_view::npos ? size : zero) - i;
+			if (length > MaxTextLength) {
+				fault = i;
+				break;
+			}
+			if (zero == std::string_view::npos) {
+				fault = size;
+				break;
+			}
+			std::string_view text = bytes.substr(i, length);
+			i = zero + 1;
+			if (kind == 0x00) {
+				file = text;
+				model.Records.push_back(
+				    {RecordKind::File, static_cast<long long>(at), file, 0, 0, {}});
+			} else {
+				model.Records.push_back({RecordKind::Message, static_cast<long long>(at),
+				                         file, line, column, text});
+				++model.Messages;
+			}
+		}
+	}
+	if (size >= ReportLength && IsReport(data + size - ReportLength)) {
+		model.End = StreamEndKind::FilterStopped;
+		model.Report = std::string(bytes.substr(size - ReportLength, ReportLength - 2));
+	} else {
+		model.End = StreamEndKind::Broken;
+		model.Offset = static_cast<long long>(fault);
+	}
+	return model;
+}
+
+// ---- Allocations while decoding: the decoder allocates nothing after its
+// sandbox point.
+
+static bool CountAllocations;
+static size_t Allocations;
+
+static void OnMalloc(const volatile void *, size_t)
+{
+	if (CountAllocations)
+		++Allocations;
+}
+
+static void OnFree(const volatile void *) {}
+
+// ---- What the decoder wrote, checked line by line as it comes.
+
+struct Shown {
+	Check How;
+	const Model *Expected;
+	size_t Lines;
+	size_t Messages;
+	int HighestLevel; // -1: no message; else a Level as a number
+	std::uint64_t Hash;
+	size_t Length;
+	std::string Kept;     // the output, while it is short
+	std::string Partial;  // an unfinished line
+	std::string Document; // Sarif: the whole output
+	size_t EndLength;     // GithubLines: the length of the failed stream's command
+};
+
+static constexpr size_t KeptLimit = 1 << 20;
+static Shown *Seeing;
+
+// True for bytes that are valid UTF-8 with no control character (C0, DEL or C1).
+static bool IsShowableUtf8(std::string_view s)
+{
+	for (size_t i = 0; i < s.size();) {
+		unsigned char b = static_cast<unsigned char>(s[i]);
+		if (b < 0x80) {
+			if (b < 0x20 || b == 0x7F)
+				return false;
+			++i;
+			continue;
+		}
+		size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+		                : b >= 0xE0 && b <= 0xEF ? 3
+		                : b >= 0xF0 && b <= 0xF4 ? 4
+		                                         : 0;
+		if (length == 0 || i + length > s.size())
+			return false;
+		unsigned cp = b & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
+		for (size_t k = 1; k < length; ++k) {
+			unsigned char c = static_cast<unsigned char>(s[i + k]);
+			if ((c & 0xC0) != 0x80)
+				return false;
+			cp = cp << 6 | (c & 0x3Fu);
+		}
+		unsigned min = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+		if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0))
+			return false;
+		i += length;
+	}
+	return true;
+}
+
+// The model's n-th message record.
+static const ModelRecord &NthMessage(const Model &model, size_t n)
+{
+	for (const ModelRecord &r : model.Records)
+		if (r.Kind == RecordKind::Message && n-- == 0)
+			return r;
+	Fail("more messages shown than the stream holds");
+}
+
+static int LevelNumber(const std::string &name)
+{
+	for (Level level : {Level::Note, Level::Warning, Level::Error})
+		if (name == LevelName(level))
+			return static_cast<int>(level);
+	Fail("unknown level", name);
+}
+
+static void CheckJsonLine(Shown &shown, const std::string &line)
+{
+	nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+	if (j.is_discarded() || !j.is_object())
+		Fail("a JSON line does not parse", line);
+	const ModelRecord &m = NthMessage(*shown.Expected, shown.Messages);
+	if (!j["file"].is_string() || !j["text"].is_string() || !j["level"].is_string())
+		Fail("a JSON line without file, text or level", line);
+	if (j["line"] != m.Line || j["column"] != m.Column)
+		Fail("a JSON line's position differs from its record's", line);
+	int level = LevelNumber(j["level"].get<std::string>());
+	if (level > shown.HighestLevel)
+		shown.HighestLevel = level;
+	++shown.Messages;
+}
+
+static const char GithubFailure[] = "::error title=asmfilter-decode::";
+
+// "::error", "::warning" or "::notice" with the message's file and position,
+// valid UTF-8 on one line; after the messages, one command for a stream that
+// did not end well.
+static void CheckGithubLine(Shown &shown, const std::string &line)
+{
+	if (!IsShowableUtf8(line))
+		Fail("a workflow command is not UTF-8 or holds a control character", line);
+	if (shown.EndLength != 0)
+		Fail("a workflow command after the one for the stream's end", line);
+	if (line.starts_with(GithubFailure)) {
+		shown.EndLength = line.size() + 1;
+		return;
+	}
+	bool command = false;
+	for (std::string_view name : {"::error", "::warning", "::notice"}) {
+		std::string_view rest = std::string_view(line).substr(name.size());
+		if (line.starts_with(name))
+			command = rest.starts_with(' ') || rest.starts_with("::");
+	}
+	if (!command)
+		Fail("a line that is no workflow command", line);
+	++shown.Messages;
+}
+
+// "OFFSET signature", "OFFSET file ...", "OFFSET message ...", "OFFSET end",
+// in the model's order, printable ASCII only.
+static void CheckRecordLine(Shown &shown, const std::string &line)
+{
+	for (char c : line)
+		if (c < 0x20 || c > 0x7E)
+			Fail("the records form shows a byte that is not printable ASCII", line);
+	const Model &model = *shown.Expected;
+	size_t n = shown.Lines;
+	bool isEnd = n == model.Records.size();
+	if (n > model.Records.size() || (isEnd && model.End != StreamEndKind::Complete))
+		Fail("the records form shows more records than the stream holds", line);
+	long long offset = isEnd ? model.Offset : model.Records[n].Offset;
+	static const char *const Words[] = {" signature", " file \"", " message line "};
+	std::string expected = std::to_string(offset);
+	expected += isEnd ? " end" : Words[static_cast<int>(model.Records[n].Kind)];
+	if (line.compare(0, expected.size(), expected) != 0 || (isEnd && line.size() != expected.size()))
+		Fail("a record is shown at another offset or as another kind", line + " / " + expected);
+	if (!isEnd && model.Records[n].Kind == RecordKind::Message)
+		++shown.Messages;
+}
+
+static void CheckLine(Shown &shown, const std::string &line)
+{
+	switch (shown.How) {
+	case Check::Lines:
+		if (!IsShowableUtf8(line))
+			Fail("a line is not UTF-8 or holds a control character", line);
+		++shown.Messages;
+		break;
+	case Check::JsonLines:
+		CheckJsonLine(shown, line);
+		break;
+	case Check::Records:
+		CheckRecordLine(shown, line);
+		break;
+	case Check::GithubLines:
+		CheckGithubLine(shown, line);
+		break;
+	case Check::Sarif:
+		break;
+	}
+	++shown.Lines;
+}
+
+// Where the decoder's output goes: hashed, kept while short, and checked
+// line by line. Not counted as the decoder's allocations.
+static void Sink(const char *bytes, size_t n)
+{
+	bool counting = CountAllocations;
+	CountAllocations = false;
+	Shown &shown = *Seeing;
+	for (size_t k = 0; k < n; ++k)
+		shown.Hash = (shown.Hash ^ static_cast<unsigned char>(bytes[k])) * 1099511628211u;
+	shown.Length += n;
+	if (shown.Kept.size() + n <= KeptLimit)
+		shown.Kept.append(bytes, n);
+	if (shown.How == Check::Sarif) {
+		shown.Document.append(bytes, n);
+	} else {
+		std::string_view rest(bytes, n);
+		for (size_t end; (end = rest.find('\n')) != std::string_view::npos;
+		     rest.remove_prefix(end + 1)) {
+			shown.Partial.append(rest.substr(0, end));
+			CheckLine(shown, shown.Partial);
+			shown.Partial.clear();
+		}
+		shown.Partial.append(rest);
+	}
+	CountAllocations = counting;
+}
+
+// ---- Running the decoder as its main does, on memory or on a pipe fed in pieces.
+
+static StreamReader Reader;
+
+// The pipe's feeding: what is left of the input, the sizes of the pieces,
+// and a read made to fail when FailAtPiece is reached (0: none).
+static const unsigned char *FeedNext;
+static size_t FeedLeft;
+static int FeedWrite = -1;
+static int FeedRead = -1;
+static std::uint32_t FeedRandom;
+static std::uint32_t FeedMaxPiece;
+static constexpr size_t PipeRoom = 65536; // what an empty pipe takes without blocking
+static size_t FeedMinPiece;               // a long input goes in no more than about 256 pieces
+static unsigned FeedPieces;
+static unsigned FailAtPiece;
+static int Directory = -1;
+
+// Before each read of the pipe: what was shown goes out (as the decoder
+// does), then the next piece goes in; after the last one the pipe is closed.
+// A directory in the pipe's place makes the read fail.
+static void FeedPiece()
+{
+	bool counting = CountAllocations;
+	CountAllocations = false;
+	FlushDecoded();
+	CountAllocations = counting;
+	if (++FeedPieces == FailAtPiece) {
+		dup2(Directory, FeedRead);
+		return;
+	}
+	if (FeedLeft == 0) {
+		if (FeedWrite >= 0)
+			close(FeedWrite);
+		FeedWrite = -1;
+		return;
+	}
+	FeedRandom ^= FeedRandom << 13;
+	FeedRandom ^= FeedRandom >> 17;
+	FeedRandom ^= FeedRandom << 5;
+	size_t piece = FeedRandom % FeedMaxPiece + FeedMinPiece;
+	if (piece > FeedLeft)
+		piece = FeedLeft;
+	if (piece > PipeRoom)
+		piece = PipeRoom;
+	if (write(FeedWrite, FeedNext, piece) != static_cast<ssize_t>(piece))
+		Fail("cannot feed the pipe");
+	FeedNext += piece;
+	FeedLeft -= piece;
+}
+
+// The decoder's loop and its exit status, as its main has them.
+static int Decode(const DecoderOptions &options, const Model &model)
+{
+	BeginForm(options.Form);
+	bool levelSeen = false;
+	size_t n = 0;
+	StreamRecord record;
+	while (ReadRecord(Reader, record)) {
+		if (n >= model.Records.size())
+			Fail("the reader gives more records than the stream holds");
+		const ModelRecord &m = model.Records[n++];
+		if (record.Kind != m.Kind || record.Offset != m.Offset || record.File != m.File ||
+		    record.Line != m.Line || record.Column != m.Column || record.Text != m.Text)
+			Fail("the reader gives another record than the stream holds",
+			     std::to_string(m.Offset));
+		if (record.Kind == RecordKind::Signature) {
+			ShowSignature(options.Form);
+		} else if (record.Kind == RecordKind::File) {
+			ShowFileRecord(options.Form, record.Offset, record.File);
+		} else {
+			Level level = LevelOf(record.Column, record.Text);
+			ShownMessage message = {record.Offset,
+			                        record.File,
+			                        record.Line,
+			                        record.Column,
+			                        record.Text,
+			                        level,
+			                        KindOf(record.Column, record.Text)};
+			levelSeen = levelSeen || (options.FailOn && level >= options.FailLevel);
+			ShowMessage(options.Form, message);
+		}
+	}
+	if (Reader.End.Kind != StreamEndKind::Unreadable && n != model.Records.size())
+		Fail("the reader gives fewer records than the stream holds");
+	EndForm(options.Form, Reader.End);
+	FlushDecoded();
+	switch (Reader.End.Kind) {
+	case StreamEndKind::Complete:
+		return levelSeen ? StatusLevelSeen : StatusComplete;
+	case StreamEndKind::Broken:
+		return StatusBroken;
+	case StreamEndKind::FilterStopped:
+		return StatusFilterStopped;
+	case StreamEndKind::Unreadable:
+		return StatusTrouble;
+	}
+	Fail("an end of no known kind");
+}
+
+static const char *OpenEncoding;
+
+// The options of one run, through the decoder's own parsing; the code page
+// is opened when it changes.
+static DecoderOptions OptionsFor(const FormUnderTest &form, const char *encoding, const char *failOn)
+{
+	std::vector<std::string> args = {"asmfilter-decode", "--encoding", encoding};
+	if (form.Option != nullptr)
+		args.push_back(form.Option);
+	if (failOn != nullptr)
+		args.insert(args.end(), {"--fail-on", failOn});
+	std::vector<char *> argv;
+	for (std::string &a : args)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	static DecoderOptions options;
+	options = DecoderOptions();
+	if (ParseOptions(static_cast<int>(args.size()), argv.data(), options) != OptionsResult::Run)
+		Fail("the options of a run do not parse", options.Problem);
+	options.Encoding = encoding;
+	if (OpenEncoding != encoding) {
+		CloseCodePage();
+		if (!OpenCodePage(encoding))
+			Fail("cannot open the code page", encoding);
+		OpenEncoding = encoding;
+	}
+	return options;
+}
+
+// One run of the decoder; the reader must already be open on its input.
+static int RunDecoder(const DecoderOptions &options, const Model &model, Shown &shown)
+{
+	Seeing = &shown;
+	Allocations = 0;
+	CountAllocations = true;
+	int status = Decode(options, model);
+	CountAllocations = false;
+	Seeing = nullptr;
+	if (Allocations != 0)
+		Fail("the decoder allocated while decoding", std::to_string(Allocations));
+	if (!shown.Partial.empty())
+		Fail("the output ends inside a line", shown.Partial);
+	return status;
+}
+
+static Shown Fresh(Check how, const Model &model)
+{
+	Shown shown{};
+	shown.How = how;
+	shown.Expected = &model;
+	shown.HighestLevel = -1;
+	shown.Hash = 14695981039346656037u;
+	return shown;
+}
+
+// The log parses, holds a result per message, and says whether the stream
+// ended well.
+static void CheckSarif(const Shown &shown, const Model &model)
+{
+	nlohmann::json log = nlohmann::json::parse(shown.Document, nullptr, false);
+	if (log.is_discarded() || !log.is_object())
+		Fail("the SARIF log is not one JSON document", shown.Kept);
+	nlohmann::json &run = log["runs"][0];
+	if (!run["results"].is_array() || run["results"].size() != model.Messages)
+		Fail("the SARIF log holds another number of results than messages", shown.Kept);
+	bool complete = model.End == StreamEndKind::Complete;
+	if (run["invocations"][0]["executionSuccessful"] != complete)
+		Fail("the SARIF log says the run succeeded when the stream did not end well, or the reverse");
+}
+
+// The checks that hold for every form on a stream read to its end.
+static void CheckShown(const Shown &shown, const Model &model, int status)
+{
+	bool documented = status == StatusComplete || status == StatusBroken ||
+	                  status == StatusFilterStopped || status == StatusLevelSeen;
+	if (!documented)
+		Fail("an exit status that is not documented", std::to_string(status));
+	int expected = model.End == StreamEndKind::Complete        ? StatusComplete
+	               : model.End == StreamEndKind::FilterStopped ? StatusFilterStopped
+	                                                           : StatusBroken;
+	if (status != expected && !(expected == StatusComplete && status == StatusLevelSeen))
+		Fail("an exit status other than the stream's end gives", std::to_string(status));
+	if (Reader.End.Kind != model.End)
+		Fail("the stream's end is read as another kind", Reader.End.Message);
+	if (model.End == StreamEndKind::Broken && Reader.End.Offset != model.Offset)
+		Fail("a broken stream is said broken at another offset", Reader.End.Message);
+	if (model.End == StreamEndKind::FilterStopped && model.Report != Reader.End.Report)
+		Fail("the failure report is read as another", Reader.End.Report);
+	if (shown.How == Check::GithubLines &&
+	    (shown.EndLength != 0) != (model.End != StreamEndKind::Complete))
+		Fail("a workflow command says the stream failed when it did not, or not when it did");
+	if (shown.How == Check::Sarif) {
+		CheckSarif(shown, model);
+	} else if (shown.Messages != model.Messages) {
+		Fail("as many messages shown as records read, not", std::to_string(shown.Messages));
+	}
+}
+
+// ---- The round trip: the filter's own streams, read and written again.
+
+// Reads a stream with the decoder's reader and writes its records back.
+static std::string ReadBack(const std::string &stream)
+{
+	OpenStreamReaderOnMemory(Reader, reinterpret_cast<const unsigned char *>(stream.data()),
+	                         stream.size(), "the filter's stream");
+	std::string again;
+	StreamRecord record;
+	while (ReadRecord(Reader, record))
+		EncodeRecord(again, record);
+	if (Reader.End.Kind == StreamEndKind::Complete)
+		EncodeEndMarker(again);
+	return again;
+}
+
+static void CheckRoundTrip(const std::uint8_t *data, size_t size, std::uint32_t seed)
+{
+	MemoryRun run;
+	run.Input = data;
+	run.InputSize = size;
+	MemoryResult whole = RunFilterInMemory(run);
+	if (whole.ExitStatus != 0)
+		Fail("the filter failed without a fault");
+	if (ReadBack(whole.Output) != whole.Output || Reader.End.Kind != StreamEndKind::Complete)
+		Fail("the filter's stream, read and written again, differs", Reader.End.Message);
+
+	// A write fails: the stream is cut by the report, and what the reader
+	// reads of it is what the filter wrote before.
+	run.OutputIsDevice = (seed & 1) != 0;
+	int writes = run.OutputIsDevice ? RunFilterInMemory(run).Writes : whole.Writes;
+	run.FailWriteNumber = static_cast<int>(seed % static_cast<std::uint32_t>(writes)) + 1;
+	run.FailWriteError = 28;
+	MemoryResult failed = RunFilterInMemory(run);
+	const std::string &cut = failed.Output;
+	std::string again = ReadBack(cut);
+	if (Reader.End.Kind != StreamEndKind::FilterStopped)
+		Fail("a stream cut by the filter's report is not read as such", Reader.End.Message);
+	if (cut.size() < ReportLength ||
+	    cut.compare(cut.size() - ReportLength, ReportLength - 2, Reader.End.Report) != 0)
+		Fail("the report is read as another", Reader.End.Report);
+	if (again.size() > cut.size() - ReportLength || cut.compare(0, again.size(), again) != 0)
+		Fail("the records of a cut stream, written again, differ from it");
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	std::signal(SIGPIPE, SIG_IGN);
+	PrepareOutput();
+	SendOutputTo(Sink);
+	__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+	Directory = open("/", O_RDONLY | O_DIRECTORY);
+	if (Directory < 0)
+		Fail("cannot open a directory");
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
+{
+	std::uint32_t seed = 2166136261u;
+	for (size_t k = 0; k < size; ++k)
+		seed = (seed ^ data[k]) * 16777619u;
+	const char *encoding = Encodings[seed >> 8 & 1];
+	static const char *const FailOn[] = {nullptr, "error", "warning"};
+	const char *failOn = FailOn[(seed >> 9) % 3];
+
+	Model model = ReadModel(data, size);
+	std::vector<Shown> shown;
+	int highestLevel = -1;
+	for (const FormUnderTest &form : Forms) {
+		DecoderOptions options = OptionsFor(form, encoding, failOn);
+		OpenStreamReaderOnMemory(Reader, data, size, "standard input");
+		shown.push_back(Fresh(form.How, model));
+		int status = RunDecoder(options, model, shown.back());
+		CheckShown(shown.back(), model, status);
+		if (form.How == Check::JsonLines) {
+			highestLevel = shown.back().HighestLevel;
+			int least = failOn == nullptr ? 3 : static_cast<int>(options.FailLevel);
+			bool seen = model.End == StreamEndKind::Complete && highestLevel >= least;
+			if ((status == StatusLevelSeen) != seen)
+				Fail("status 4 and the levels shown disagree", std::to_string(status));
+		}
+	}
+
+	// The same stream from a pipe, in pieces of 1 byte, up to 7, up to 64 or
+	// up to 64 KiB; now and then a read fails part way.
+	size_t which = (seed >> 12) % std::size(Forms);
+	DecoderOptions options = OptionsFor(Forms[which], encoding, failOn);
+	int fds[2];
+	if (pipe(fds) != 0)
+		Fail("cannot make a pipe");
+	FeedRead = fds[0];
+	FeedWrite = fds[1];
+	FeedNext = data;
+	FeedLeft = size;
+	FeedRandom = seed | 1;
+	static const std::uint32_t MaxPieces[] = {1, 64, 65536, 7};
+	FeedMaxPiece = MaxPieces[(seed >> 14) % 4];
+	FeedMinPiece = size / 256 + 1;
+	FeedPieces = 0;
+	FailAtPiece = (seed >> 16) % 8 == 0 ? (seed >> 19) % 16 + 1 : 0;
+	OpenStreamReader(Reader, FeedRead, "standard input", FeedPiece);
+	Shown piecewise = Fresh(Forms[which].How, model);
+	int status = RunDecoder(options, model, piecewise);
+	close(FeedRead);
+	if (FeedWrite >= 0)
+		close(FeedWrite);
+	FeedWrite = FeedRead = -1;
+	const Shown &whole = shown[which];
+	if (Reader.End.Kind == StreamEndKind::Unreadable) {
+		if (status != StatusTrouble || FailAtPiece == 0)
+			Fail("a failed read did not end with status 2", std::to_string(status));
+		// Up to the command a failed stream adds, the output is the
+		// beginning of the whole run's; a log is one document either way.
+		size_t shownBefore = piecewise.Kept.size() - piecewise.EndLength;
+		bool prefix = piecewise.Kept.size() == piecewise.Length &&
+		              whole.Kept.compare(0, shownBefore, piecewise.Kept, 0, shownBefore) == 0;
+		if (whole.Kept.size() == whole.Length && Forms[which].How != Check::Sarif && !prefix)
+			Fail("before a failed read, the output differs from the whole run's");
+	} else {
+		CheckShown(piecewise, model, status);
+		if (piecewise.Length != whole.Length || piecewise.Hash != whole.Hash)
+			Fail("reading in pieces gave another output", piecewise.Kept);
+	}
+
+	CheckRoundTrip(data, size, seed);
+	return 0;
+}

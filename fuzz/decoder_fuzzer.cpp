@@ -444,22 +444,9 @@ static int Decode(const DecoderOptions &options, const Model &model)
 		    record.Line != m.Line || record.Column != m.Column || record.Text != m.Text)
 			Fail("the reader gives another record than the stream holds",
 			     std::to_string(m.Offset));
-		if (record.Kind == RecordKind::Signature) {
-			ShowSignature(options.Form);
-		} else if (record.Kind == RecordKind::File) {
-			ShowFileRecord(options.Form, record.Offset, record.File);
-		} else {
-			Level level = LevelOf(record.Column, record.Text);
-			ShownMessage message = {record.Offset,
-			                        record.File,
-			                        record.Line,
-			                        record.Column,
-			                        record.Text,
-			                        level,
-			                        KindOf(record.Column, record.Text)};
+		Level level = Level::Note;
+		if (ShowRecord(options.Form, record, level))
 			levelSeen = levelSeen || (options.FailOn && level >= options.FailLevel);
-			ShowMessage(options.Form, message);
-		}
 	}
 	if (Reader.End.Kind != StreamEndKind::Unreadable && n != model.Records.size())
 		Fail("the reader gives fewer records than the stream holds");

@@ -4,47 +4,27 @@
 
 void BeginForm(OutputForm form)
 {
-	switch (form) {
-	case OutputForm::Sarif:
+	if (form == OutputForm::Sarif)
 		SarifBegin();
-		break;
-	case OutputForm::Lines:
-	case OutputForm::Json:
-	case OutputForm::Records:
-	case OutputForm::Github:
-		break;
-	}
 }
 
-void ShowSignature(OutputForm form)
+// Shows what the signature gives: a line in the records form only.
+static void ShowSignature(OutputForm form)
 {
-	switch (form) {
-	case OutputForm::Records:
+	if (form == OutputForm::Records)
 		RecordsSignature();
-		break;
-	case OutputForm::Lines:
-	case OutputForm::Json:
-	case OutputForm::Sarif:
-	case OutputForm::Github:
-		break;
-	}
 }
 
-void ShowFileRecord(OutputForm form, long long offset, std::string_view name)
+// Shows a file record: a line in the records form only; the other forms name
+// the file with each message.
+static void ShowFileRecord(OutputForm form, long long offset, std::string_view name)
 {
-	switch (form) {
-	case OutputForm::Records:
+	if (form == OutputForm::Records)
 		RecordsFile(offset, name);
-		break;
-	case OutputForm::Lines:
-	case OutputForm::Json:
-	case OutputForm::Sarif:
-	case OutputForm::Github:
-		break;
-	}
 }
 
-void ShowMessage(OutputForm form, const ShownMessage &message)
+// Shows a message in the chosen form.
+static void ShowMessage(OutputForm form, const ShownMessage &message)
 {
 	switch (form) {
 	case OutputForm::Lines:
@@ -63,6 +43,30 @@ void ShowMessage(OutputForm form, const ShownMessage &message)
 		GithubMessage(message);
 		break;
 	}
+}
+
+bool ShowRecord(OutputForm form, const StreamRecord &record, Level &level)
+{
+	switch (record.Kind) {
+	case RecordKind::Signature:
+		ShowSignature(form);
+		return false;
+	case RecordKind::File:
+		ShowFileRecord(form, record.Offset, record.File);
+		return false;
+	case RecordKind::Message:
+		break;
+	}
+	level = LevelOf(record.Column, record.Text);
+	ShownMessage message = {record.Offset,
+	                        record.File,
+	                        record.Line,
+	                        record.Column,
+	                        record.Text,
+	                        level,
+	                        KindOf(record.Column, record.Text)};
+	ShowMessage(form, message);
+	return true;
 }
 
 void EndForm(OutputForm form, const StreamEnd &end)

@@ -22,11 +22,10 @@ struct ShownMessage {
 };
 
 // Dispatch. BeginForm comes before the first byte is read and EndForm once,
-// whatever the end; the others as each record is complete.
+// whatever the end; ShowRecord as each record is complete. For a message
+// ShowRecord gives true and the message's level.
 void BeginForm(OutputForm form);
-void ShowSignature(OutputForm form);
-void ShowFileRecord(OutputForm form, long long offset, std::string_view name);
-void ShowMessage(OutputForm form, const ShownMessage &message);
+bool ShowRecord(OutputForm form, const StreamRecord &record, Level &level);
 void EndForm(OutputForm form, const StreamEnd &end);
 
 // The forms.

@@ -45,22 +45,9 @@ static int Decode(const DecoderOptions &options)
 	bool levelSeen = false;
 	StreamRecord record;
 	while (ReadRecord(Reader, record)) {
-		if (record.Kind == RecordKind::Signature) {
-			ShowSignature(options.Form);
-		} else if (record.Kind == RecordKind::File) {
-			ShowFileRecord(options.Form, record.Offset, record.File);
-		} else {
-			Level level = LevelOf(record.Column, record.Text);
-			ShownMessage message = {record.Offset,
-			                        record.File,
-			                        record.Line,
-			                        record.Column,
-			                        record.Text,
-			                        level,
-			                        KindOf(record.Column, record.Text)};
+		Level level = Level::Note;
+		if (ShowRecord(options.Form, record, level))
 			levelSeen = levelSeen || (options.FailOn && level >= options.FailLevel);
-			ShowMessage(options.Form, message);
-		}
 	}
 	const StreamEnd &end = Reader.End;
 	EndForm(options.Form, end);

@@ -386,24 +386,6 @@ TEST(Decode, TextFieldLimit)
 	}
 }
 
-// Reads from a pipe until want bytes came or five seconds passed.
-static std::string ReadFor(int fd, size_t want)
-{
-	std::string got;
-	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (got.size() < want && std::chrono::steady_clock::now() < until) {
-		struct pollfd p = {fd, POLLIN, 0};
-		if (poll(&p, 1, 100) <= 0)
-			continue;
-		char buf[4096];
-		ssize_t n = read(fd, buf, sizeof buf);
-		if (n <= 0)
-			break;
-		got.append(buf, static_cast<size_t>(n));
-	}
-	return got;
-}
-
 static void WriteAll(int fd, const std::string &bytes)
 {
 	ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

@@ -69,25 +69,6 @@ TEST(OutputTiming, SmallStreamLeavesAtTheEnd)
 	EXPECT_EQ(r.Writes, (std::vector<size_t>{11}));
 }
 
-// Reads from the terminal's master side until want bytes have come or a
-// second has passed.
-static std::string ReadFor(int fd, size_t want)
-{
-	std::string got;
-	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (got.size() < want && std::chrono::steady_clock::now() < until) {
-		struct pollfd p = {fd, POLLIN, 0};
-		if (poll(&p, 1, 100) <= 0)
-			continue;
-		char buf[1024];
-		ssize_t n = read(fd, buf, sizeof buf);
-		if (n <= 0)
-			break;
-		got.append(buf, static_cast<size_t>(n));
-	}
-	return got;
-}
-
 // On a terminal every record is out before the filter asks for the next
 // line. Here the terminal is both input and output, and lines end with a
 // lone CR as a keyboard gives them: the filter must not wait for the byte

@@ -22,6 +22,23 @@ static void Fail(const char *what)
 	throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+std::string ReadFor(int fd, size_t want)
+{
+	std::string got;
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (got.size() < want && std::chrono::steady_clock::now() < until) {
+		struct pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 100) <= 0)
+			continue;
+		char buf[4096];
+		ssize_t n = read(fd, buf, sizeof buf);
+		if (n <= 0)
+			break;
+		got.append(buf, static_cast<size_t>(n));
+	}
+	return got;
+}
+
 std::string ReadAll(int fd)
 {
 	std::string data;

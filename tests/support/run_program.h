@@ -74,6 +74,9 @@ struct Terminal {
 };
 Terminal OpenRawTerminal();
 
+// Reads a descriptor until want bytes have come or five seconds have passed:
+// for output that must arrive while the program still runs.
+std::string ReadFor(int fd, size_t want);
 // Reads a descriptor to its end.
 std::string ReadAll(int fd);
 std::string ReadFile(const std::string &path);

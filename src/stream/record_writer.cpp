@@ -37,16 +37,17 @@ void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText
 }
 
 // Writes a diagnostic at lineNumber, column 256; its text is the kind, " : "
-// and the message, up to 513 bytes and never cut.
-void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText,
-                           const BoundedText &messageText)
+// and the message, up to 513 bytes and never cut. Kind and message are runs
+// of bytes, so that the parser can hand over parts of its line uncopied.
+void EmitDiagnosticMessage(std::uint16_t lineNumber, const std::uint8_t *kindBytes, int kindLength,
+                           const std::uint8_t *messageBytes, int messageLength)
 {
 	const std::uint8_t head[] = {MessageRecord, static_cast<std::uint8_t>(lineNumber & 0xFF),
 	                             static_cast<std::uint8_t>(lineNumber >> 8), 0x00, 0x01};
 	PutBytes(head, sizeof head);
-	PutText(kindText);
+	PutTextBytes(kindBytes, kindLength);
 	PutBytes(KindSeparator, sizeof KindSeparator);
-	PutText(messageText);
+	PutTextBytes(messageBytes, messageLength);
 	PutByte(0x00);
 	EndUnit();
 }

@@ -34,7 +34,7 @@ static std::uint16_t LineNumber;
 // The run of CurrentLine from position start, length bytes long.
 static TextSpan LineRun(int start, int length)
 {
-	return TextSpan{CurrentLine.Bytes + start - 1, length};
+	return TextSpan{CurrentLine.Bytes + (start - 1), length};
 }
 
 void ParseDiagnosticLine()
@@ -76,14 +76,16 @@ void ParseDiagnosticLine()
 		                      TextSpan{}, TextSpan{});
 		return;
 	}
+	// Leading spaces go; the number then runs to its first space. The field
+	// is a few bytes, so both are direct loops over it. The separator begins
+	// with a space, so the second loop stops there at the latest, and a field
+	// without a space of its own ends at the separator.
 	int numberStart = rest;
-	while (numberStart < separator && ByteIs(CurrentLine, static_cast<std::int16_t>(numberStart), ' '))
+	while (numberStart < separator && CurrentLine.Bytes[numberStart - 1] == ' ')
 		++numberStart;
-
-	// The number ends at its first space. The separator begins with a space,
-	// so the search stops there at the latest, and a field without a space of
-	// its own ends at the separator.
-	const int numberEnd = FindTextFrom(Space, CurrentLine, numberStart);
+	int numberEnd = numberStart;
+	while (CurrentLine.Bytes[numberEnd - 1] != ' ')
+		++numberEnd;
 	if (numberEnd < separator) {
 		// Text behind that space joins the kind in parentheses, appended
 		// piece by piece and cut at 255 as the chain of appends is.

@@ -29,14 +29,12 @@ void ResetInput()
 	LfMayFollow = false;
 }
 
-// Makes sure an unread byte is at hand, reading the next block if needed.
-// False at the end of the data, after a failed read, or once an interrupt has
-// been requested. A new block is searched once for its first 0x1A: the input
-// ends there, so no line needs to look for one again.
-static bool FillInput()
+// Reads the next block. False at the end of the data, after a failed read,
+// or once an interrupt has been requested. A new block is searched once for
+// its first 0x1A: the input ends there, so no line needs to look for one
+// again.
+static bool ReadBlock()
 {
-	if (InputNext < InputCount)
-		return true;
 	if (InputDrained || IoStopped())
 		return false;
 	long got = SystemRead(InputBlock, InputBlockSize);
@@ -56,6 +54,12 @@ static bool FillInput()
 	InputMark = mark != nullptr ? static_cast<int>(static_cast<const unsigned char *>(mark) - InputBlock)
 	                            : InputCount;
 	return true;
+}
+
+// Makes sure an unread byte is at hand, reading the next block if needed.
+static bool FillInput()
+{
+	return InputNext < InputCount || ReadBlock();
 }
 
 // Consumes the LF that directly follows a line's CR. This is done when the

@@ -86,6 +86,19 @@ inline void PutTextBytes(const std::uint8_t *bytes, int n)
 	OutputChannel.Count += n;
 }
 
+// Where a unit of n bytes goes when it fits in the buffer without filling it
+// and nothing has stopped the output; the n bytes then count as stored, and
+// the caller puts them there. Null when the unit does not fit: the caller
+// stores its items one by one.
+inline unsigned char *ReserveUnit(int n)
+{
+	if (IoStopped() || n >= OutputBufferSize - OutputChannel.Count)
+		return nullptr;
+	unsigned char *at = OutputChannel.Buffer + OutputChannel.Count;
+	OutputChannel.Count += n;
+	return at;
+}
+
 // Stores the bytes of a text field.
 inline void PutText(const BoundedText &text)
 {

@@ -91,7 +91,7 @@ void CopyWithoutBlanks(BoundedText &target, const BoundedText &source, int start
 		target.Length = 0;
 		return;
 	}
-	std::memmove(target.Bytes, source.Bytes + start - 1, static_cast<std::size_t>(taken));
+	std::memmove(target.Bytes, source.Bytes + (start - 1), static_cast<std::size_t>(taken));
 	target.Length = static_cast<std::uint8_t>(taken);
 	if (std::memchr(target.Bytes, ' ', static_cast<std::size_t>(taken)) != nullptr ||
 	    std::memchr(target.Bytes, '\t', static_cast<std::size_t>(taken)) != nullptr)
@@ -110,6 +110,7 @@ void AppendPart(BoundedText &target, const BoundedText &source, int start, int c
 	taken = taken < room ? taken : room;
 	if (taken <= 0)
 		return;
-	std::memmove(target.Bytes + target.Length, source.Bytes + start - 1, static_cast<std::size_t>(taken));
+	std::memmove(target.Bytes + target.Length, source.Bytes + (start - 1),
+	             static_cast<std::size_t>(taken));
 	target.Length = static_cast<std::uint8_t>(target.Length + taken);
 }

@@ -122,6 +122,9 @@ TEST(FilterAgainstReference, LinesAroundTheCut)
 		lines.push_back("F : K" + fill + " Zeile 1 : ");
 		lines.push_back("F : K Zeile" + std::string(static_cast<size_t>(n - 11), ' ') + "1 : m");
 		lines.push_back("F : K " + std::string(static_cast<size_t>(n - 6), 'a'));
+		lines.push_back(std::string(static_cast<size_t>(n - 3), 'f') + " : ");
+		lines.push_back("F : " + std::string(static_cast<size_t>(n - 4), 'k'));
+		lines.push_back("F : K Zeile 1" + std::string(static_cast<size_t>(n - 16), ' ') + " : ");
 		lines.push_back("Assemblierzeit " + fill);
 		lines.push_back("Assembliere " + std::string(static_cast<size_t>(n - 12), ' ') + "A.ASM");
 	}

@@ -25,7 +25,10 @@ static std::string Hex(const std::string &bytes)
 	return out;
 }
 
-// Runs the filter over input with reads of blockSize bytes (0: sizes that vary).
+// Runs the filter over input with reads of blockSize bytes (0: sizes that
+// vary). To a file the stream must go out in whole pieces of 128 bytes and
+// the rest at the end, whichever records fill the buffer; a device must get
+// the same bytes.
 static std::string Filter(const std::string &input, int blockSize)
 {
 	MemoryRun run;
@@ -35,6 +38,11 @@ static std::string Filter(const std::string &input, int blockSize)
 	run.Seed = 12345;
 	MemoryResult result = RunFilterInMemory(run);
 	EXPECT_EQ(result.ExitStatus, 0);
+	EXPECT_EQ(static_cast<size_t>(result.Writes), (result.Output.size() + 127) / 128);
+	run.OutputIsDevice = true;
+	MemoryResult device = RunFilterInMemory(run);
+	EXPECT_EQ(device.ExitStatus, 0);
+	EXPECT_TRUE(device.Output == result.Output) << "a device got other bytes";
 	return result.Output;
 }
 

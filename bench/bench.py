@@ -93,9 +93,10 @@ def main():
 
     here = os.path.dirname(os.path.abspath(__file__))
     logs = {}
-    for form, extra in (("mixed", []), ("diagnostics", ["--diagnostics"])):
+    # The mixed log keeps the name decode_bench.py reads it by.
+    for form, name, extra in (("mixed", "session", []), ("diagnostics", "diagnostics", ["--diagnostics"])):
         for size in ("1k", "1m", "64m"):
-            logs[form, size] = os.path.join(args.work, f"{form}-{size}.log")
+            logs[form, size] = os.path.join(args.work, f"{name}-{size}.log")
             if not os.path.exists(logs[form, size]):
                 subprocess.run([sys.executable, os.path.join(here, "generate_log.py"), size, logs[form, size]] + extra,
                                check=True)

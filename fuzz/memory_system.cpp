@@ -55,6 +55,8 @@ bool SystemOutputIsDevice()
 
 void TakeOverHandlers() {}
 
+void EnterSandbox() {}
+
 void GiveBackHandlers() {}
 
 void EndProcess(int status)

@@ -29,16 +29,16 @@ cmake --build --preset fuzz -j "$jobs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-for target in filter text_to_int32; do
+for target in filter explain text_to_int32; do
 	mkdir -p "$work/$target"
 	# New inputs go to the scratch folder; the corpus in the tree is only read.
 	build/fuzz/${target}_fuzzer -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
 		-artifact_prefix="$work/$target-" "$work/$target" "fuzz/corpus/$target" >"$work/$target.log" 2>&1 &
 done
-for target in filter text_to_int32; do
+for target in filter explain text_to_int32; do
 	wait -n || failed=1
 done
-for target in filter text_to_int32; do
+for target in filter explain text_to_int32; do
 	if grep -qE '^(==[0-9]+==ERROR|SUMMARY: |.*deadly signal)' "$work/$target.log"; then
 		failed=1
 		echo "${target}_fuzzer found a fault:"

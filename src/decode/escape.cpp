@@ -1,21 +1,40 @@
-// Escaping of text bytes for the decoder's three output forms.
+// Escaping of text bytes for the decoder's output forms, after their
+// conversion to UTF-8. Runs of bytes that need nothing are appended whole.
 #include "decode/escape.h"
+#include "decode/code_page.h"
+
+#include <cstdint>
+#include <cstring>
 
 static const char HexDigits[] = "0123456789ABCDEF";
 
+// How much of the current AppendShown call's allowance is left.
+static size_t Allowance;
+
+// Appends what fits in the allowance; the rest of an over-long text is cut.
+static void Put(std::string &out, const char *bytes, size_t n)
+{
+	if (n > Allowance)
+		n = Allowance;
+	out.append(bytes, n);
+	Allowance -= n;
+}
+
 // A byte as the four characters \xHH; inside a JSON string the backslash
 // itself must be escaped.
-static void AppendHexByte(std::string &out, unsigned char b, EscapeStyle style)
+static void PutHexByte(std::string &out, unsigned char b, EscapeStyle style)
 {
-	out += style == EscapeStyle::Json ? "\\\\x" : "\\x";
-	out += HexDigits[b >> 4];
-	out += HexDigits[b & 15];
+	char text[5] = {'\\', '\\', 'x', HexDigits[b >> 4], HexDigits[b & 15]};
+	if (style == EscapeStyle::Json)
+		Put(out, text, 5);
+	else
+		Put(out, text + 1, 4);
 }
 
 // The length of the valid UTF-8 sequence of two to four bytes that begins at
 // bytes[i], or 0: no overlong forms, no surrogates, nothing past U+10FFFF.
 // Sets codePoint to what it encodes.
-static size_t Utf8SequenceAt(const std::string &bytes, size_t i, unsigned &codePoint)
+static size_t Utf8SequenceAt(std::string_view bytes, size_t i, unsigned &codePoint)
 {
 	unsigned char b = static_cast<unsigned char>(bytes[i]);
 	size_t length;
@@ -48,23 +67,55 @@ static size_t Utf8SequenceAt(const std::string &bytes, size_t i, unsigned &codeP
 	return length;
 }
 
-void AppendEscaped(std::string &out, const std::string &bytes, EscapeStyle style)
+// The length of the run of printable ASCII (20 to 7E) at the start of bytes,
+// eight bytes at a time: subtracting 20 from each byte sets the high bit of
+// a byte below 20, adding 1 sets that of 7F, and bytes from 80 have it
+// already. A word with any such bit is then looked at byte by byte.
+static size_t PrintableAsciiRun(std::string_view bytes)
+{
+	constexpr std::uint64_t Ones = 0x0101010101010101u, High = 0x8080808080808080u;
+	size_t i = 0;
+	for (; i + 8 <= bytes.size(); i += 8) {
+		std::uint64_t w;
+		std::memcpy(&w, bytes.data() + i, 8);
+		std::uint64_t below = (w - 0x20 * Ones) & ~w;
+		std::uint64_t above = (w + Ones) | w;
+		if (((below | above) & High) != 0)
+			break;
+	}
+	while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F)
+		++i;
+	return i;
+}
+
+// True for a byte that goes out as it is in every style.
+static bool PassesAsItIs(unsigned char b, EscapeStyle style)
+{
+	return b >= 0x20 && b < 0x7F && (style == EscapeStyle::Plain || (b != '"' && b != '\\'));
+}
+
+// Escapes UTF-8 (or, for Quoted, raw) bytes for the style.
+static void PutEscaped(std::string &out, std::string_view bytes, EscapeStyle style)
 {
 	for (size_t i = 0; i < bytes.size();) {
+		size_t run = style == EscapeStyle::Plain ? i + PrintableAsciiRun(bytes.substr(i)) : i;
+		while (run < bytes.size() && PassesAsItIs(static_cast<unsigned char>(bytes[run]), style))
+			++run;
+		Put(out, bytes.data() + i, run - i);
+		i = run;
+		if (i == bytes.size())
+			break;
 		unsigned char b = static_cast<unsigned char>(bytes[i]);
 		if (b < 0x80) {
 			++i;
-			if (style != EscapeStyle::Plain && (b == '"' || b == '\\')) {
-				out += '\\';
-				out += static_cast<char>(b);
-			} else if (b >= 0x20 && b < 0x7F) {
-				out += static_cast<char>(b);
+			if (b == '"' || b == '\\') {
+				char pair[2] = {'\\', static_cast<char>(b)};
+				Put(out, pair, 2);
 			} else if (style == EscapeStyle::Json) {
-				out += "\\u00";
-				out += HexDigits[b >> 4];
-				out += HexDigits[b & 15];
+				char text[6] = {'\\', 'u', '0', '0', HexDigits[b >> 4], HexDigits[b & 15]};
+				Put(out, text, 6);
 			} else {
-				AppendHexByte(out, b, style);
+				PutHexByte(out, b, style);
 			}
 			continue;
 		}
@@ -72,11 +123,51 @@ void AppendEscaped(std::string &out, const std::string &bytes, EscapeStyle style
 		size_t length = style == EscapeStyle::Quoted ? 0 : Utf8SequenceAt(bytes, i, codePoint);
 		// C1 controls are valid UTF-8 but would not show on a line.
 		if (length > 0 && (style == EscapeStyle::Json || codePoint >= 0xA0)) {
-			out.append(bytes, i, length);
+			Put(out, bytes.data() + i, length);
 			i += length;
 		} else {
-			AppendHexByte(out, b, style);
+			PutHexByte(out, b, style);
 			++i;
 		}
 	}
+}
+
+// Converts what follows the leading ASCII piece by piece; a byte that does
+// not convert is shown as \xHH and skipped.
+static void PutConverted(std::string &out, std::string_view raw, EscapeStyle style)
+{
+	char converted[4096];
+	const char *in = raw.data();
+	size_t inLeft = raw.size();
+	StartConversion();
+	while (inLeft > 0 && Allowance > 0) {
+		bool badByte = false;
+		size_t n = ConvertSome(in, inLeft, converted, sizeof converted, badByte);
+		PutEscaped(out, std::string_view(converted, n), style);
+		// No progress without a bad byte (no room for one character) is
+		// treated as one, so that the loop always moves on.
+		if (badByte || n == 0) {
+			PutHexByte(out, static_cast<unsigned char>(*in), style);
+			++in;
+			--inLeft;
+		}
+	}
+}
+
+void AppendShown(std::string &out, std::string_view raw, EscapeStyle style)
+{
+	Allowance = MaxShownLength;
+	if (style == EscapeStyle::Quoted) {
+		PutEscaped(out, raw, style);
+		return;
+	}
+	// Printable ASCII at the start needs no conversion when the code page
+	// keeps it; it cannot be the second byte of a sequence there.
+	size_t ascii = CodePageKeepsAscii() ? PrintableAsciiRun(raw) : 0;
+	if (style == EscapeStyle::Plain)
+		Put(out, raw.data(), ascii);
+	else
+		PutEscaped(out, raw.substr(0, ascii), style);
+	if (ascii < raw.size())
+		PutConverted(out, raw.substr(ascii), style);
 }

@@ -1,13 +1,23 @@
 // Shows the bytes of a stream text so that each record stays on one line.
 #pragma once
 
+#include "decode/stream_reader.h"
+
 #include <string>
+#include <string_view>
 
 enum class EscapeStyle {
 	Plain,  // printable ASCII and valid UTF-8 as they are; other bytes as \xHH
 	Json,   // a JSON string body: valid UTF-8 kept, controls as \u00HH, other bytes as the text \xHH
-	Quoted, // for debugging: printable ASCII only, with \" and \\; every other byte as \xHH
+	Quoted, // the raw view: printable ASCII only, with \" and \\; every other byte as \xHH
 };
 
-// Appends bytes to out in the given style.
-void AppendEscaped(std::string &out, const std::string &bytes, EscapeStyle style);
+// The most one AppendShown call appends: eight characters for each byte of
+// the longest text (a byte that becomes a C1 control shows as \xC2\x85).
+inline constexpr size_t MaxShownLength = 8 * MaxTextLength;
+
+// Appends raw stream bytes to out in the given style. Plain and Json first
+// convert them from the chosen code page to UTF-8 (bytes that do not convert
+// come out as \xHH); Quoted shows the raw bytes. Appends at most
+// MaxShownLength characters, so that a string reserved for it never grows.
+void AppendShown(std::string &out, std::string_view raw, EscapeStyle style);

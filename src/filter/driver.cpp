@@ -76,6 +76,7 @@ void RunFilter()
 	ResetRun();
 	TakeOverHandlers();
 	OpenOutput();
+	EnterSandbox();
 	WriteSignature();
 	CheckIo(SiteSignature);
 	for (;;) {

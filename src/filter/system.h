@@ -14,6 +14,11 @@ long SystemRead(unsigned char *bytes, long n);
 // an error instead of killing the process.
 void TakeOverHandlers();
 
+// Confines the process to the calls the rest of the run makes: reading
+// standard input, writing standard output, giving the handlers back and
+// exiting. If that cannot be done the run ends here, before any output.
+void EnterSandbox();
+
 // Puts back every handler that TakeOverHandlers replaced.
 void GiveBackHandlers();
 

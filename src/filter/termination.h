@@ -31,6 +31,11 @@ inline constexpr int BreakExitStatus = 255;
 // failed read or write; site names the check that found it.
 [[noreturn]] void StopRun(std::uint32_t site);
 
+// The sandbox could not be set up and the run did not start. It lies above
+// the system's error numbers (at most 133), the codes 150 to 181 and the
+// shell's 128 + signal, so it cannot be taken for any of them.
+inline constexpr int SandboxExitStatus = 200;
+
 // Ends the run at once if a read or write has failed or an interrupt has been
 // requested; otherwise does nothing. It follows every read and every unit
 // written, so the test itself is inline and the stop is not.

@@ -24,12 +24,4 @@ void EmitFileRecord(const BoundedText &name);
 void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText);
 void EmitDiagnosticMessage(std::uint16_t lineNumber, const std::uint8_t *kindBytes, int kindLength,
                            const std::uint8_t *messageBytes, int messageLength);
-
-// The same message with whole texts for the kind and the message.
-inline void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText,
-                                  const BoundedText &messageText)
-{
-	EmitDiagnosticMessage(lineNumber, kindText.Bytes, kindText.Length, messageText.Bytes,
-	                      messageText.Length);
-}
 void WriteEndMarker();

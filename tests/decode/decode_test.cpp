@@ -3,7 +3,10 @@
 #include "support/run_program.h"
 #include "support/stream_bytes.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 static const std::string Decoder = ASMFILTER_DECODE_PATH;
 static const std::string Filter = ASMFILTER_PATH;
@@ -39,13 +42,18 @@ TEST(Decode, Table)
 	                                                          "\xe2\x82\xac\xf0\x9f\x98\x80|\xe0\x80\x80|"
 	                                                          "\xed\xa0\x80|\xc3\x41|\xf5\x80|\xc3"));
 	const DecodeCase cases[] = {
-	    {"records of each kind", ok, {}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
-	    {"records from a file argument", ok, {"-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
+	    {"records of each kind", ok, {}, "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n", "", 0},
+	    {"records from a file argument",
+	     ok,
+	     {"-"},
+	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
+	     "",
+	     0},
 	    {"json",
 	     ok,
 	     {"--json"},
-	     "{\"file\":\"A.ASM\",\"line\":3,\"column\":7,\"text\":\"hi\"}\n"
-	     "{\"file\":\"B\",\"line\":300,\"column\":256,\"text\":\"Fehler : x\"}\n",
+	     "{\"file\":\"A.ASM\",\"line\":3,\"column\":7,\"level\":\"error\",\"text\":\"hi\"}\n"
+	     "{\"file\":\"B\",\"line\":300,\"column\":256,\"level\":\"error\",\"text\":\"Fehler : x\"}\n",
 	     "",
 	     0},
 	    {"records",
@@ -55,11 +63,16 @@ TEST(Decode, Table)
 	     "28 message line 300 column 256 \"Fehler : x\"\n44 file \"C\"\n47 end\n",
 	     "",
 	     0},
-	    {"escapes in lines", odd, {}, "D\xc3\xbc:1:1: t\\x1A\\x81\\xC2\\x85\xc3\xbc\"\\\\x09\n", "", 0},
+	    {"escapes in lines",
+	     odd,
+	     {"--encoding", "UTF-8"},
+	     "D\xc3\xbc:1:1: note: t\\x1A\\x81\\xC2\\x85\xc3\xbc\"\\\\x09\n",
+	     "",
+	     0},
 	    {"escapes in json",
 	     odd,
-	     {"--json"},
-	     "{\"file\":\"D\xc3\xbc\",\"line\":1,\"column\":1,\"text\":"
+	     {"--json", "--encoding=UTF-8"},
+	     "{\"file\":\"D\xc3\xbc\",\"line\":1,\"column\":1,\"level\":\"note\",\"text\":"
 	     "\"t\\u001A\\\\x81\xc2\x85\xc3\xbc\\\"\\\\\\u0009\"}\n",
 	     "",
 	     0},
@@ -72,19 +85,26 @@ TEST(Decode, Table)
 	     0},
 	    {"utf-8 in lines",
 	     utf8,
-	     {},
-	     "U:2:2: \xe2\x82\xac\xf0\x9f\x98\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xC3A|\\xF5\\x80|\\xC3\n",
+	     {"--encoding", "UTF-8"},
+	     "U:2:2: error: "
+	     "\xe2\x82\xac\xf0\x9f\x98\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xC3A|\\xF5\\x80|\\xC3\n",
 	     "",
 	     0},
 	    {"utf-8 in json",
 	     utf8,
-	     {"--json"},
-	     "{\"file\":\"U\",\"line\":2,\"column\":2,\"text\":\"\xe2\x82\xac\xf0\x9f\x98\x80|"
+	     {"--json", "--encoding", "UTF-8"},
+	     "{\"file\":\"U\",\"line\":2,\"column\":2,\"level\":\"error\",\"text\":"
+	     "\"\xe2\x82\xac\xf0\x9f\x98\x80|"
 	     "\\\\xE0\\\\x80\\\\x80|"
 	     "\\\\xED\\\\xA0\\\\x80|\\\\xC3A|\\\\xF5\\\\x80|\\\\xC3\"}\n",
 	     "",
 	     0},
-	    {"end of options", ok, {"--", "-"}, "A.ASM:3:7: hi\nB:300:256: Fehler : x\n", "", 0},
+	    {"end of options",
+	     ok,
+	     {"--", "-"},
+	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
+	     "",
+	     0},
 	    {"empty input",
 	     "",
 	     {},
@@ -103,13 +123,13 @@ TEST(Decode, Table)
 	    {"unknown record kind",
 	     partial + "\x05",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 05\n",
 	     1},
 	    {"unterminated text",
 	     partial + std::string(1, '\0') + "AB",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 27: expected the 00 that ends the file name begun at "
 	     "byte 25, "
 	     "found the end of the stream\n",
@@ -117,7 +137,7 @@ TEST(Decode, Table)
 	    {"truncated record",
 	     partial + "\x01\x05",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 26: expected the line number of a message record, found "
 	     "the end "
 	     "of the stream\n",
@@ -125,7 +145,7 @@ TEST(Decode, Table)
 	    {"missing end marker",
 	     partial,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record or the end marker 7F, found the "
 	     "end of the "
 	     "stream\n",
@@ -133,7 +153,7 @@ TEST(Decode, Table)
 	    {"bytes after the end marker",
 	     ok + "xyz",
 	     {},
-	     "A.ASM:3:7: hi\nB:300:256: Fehler : x\n",
+	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
 	     "asmfilter-decode: standard input: byte 48: expected the end of the stream after the end "
 	     "marker, found 3 "
 	     "more bytes\n",
@@ -141,31 +161,31 @@ TEST(Decode, Table)
 	    {"failure report where a record begins",
 	     partial + Report21,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
 	     3},
 	    {"failure report inside a text",
 	     partial + std::string(1, '\0') + "AB" + Report21,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
 	     3},
 	    {"failure report inside a number",
 	     partial + "\x01\x05" + Report21,
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n",
 	     3},
 	    {"text that only looks like a report",
 	     partial + "Runtime error",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n",
 	     1},
 	    {"report followed by more bytes",
 	     partial + Report21 + "x",
 	     {},
-	     "A:1:1: first\n",
+	     "A:1:1: note: first\n",
 	     "asmfilter-decode: standard input: byte 24: expected a record kind (00, 01 or 7F), found 52\n",
 	     1},
 	};
@@ -174,6 +194,19 @@ TEST(Decode, Table)
 		EXPECT_EQ(r.Output, c.Output) << c.Name;
 		EXPECT_EQ(r.Errors, c.Errors) << c.Name;
 		EXPECT_EQ(r.ExitStatus, c.ExitStatus) << c.Name;
+		// The same when every record, text and failure report is split over
+		// many reads: one packet of 1 or 3 bytes per read.
+		for (int piece : {1, 3}) {
+			RunOptions options;
+			options.Input = c.Stream;
+			options.Args = c.Args;
+			options.In = InputKind::SeqPacket;
+			options.ChunkSize = piece;
+			RunResult split = RunProgram(Decoder, options);
+			EXPECT_EQ(split.Output, c.Output) << c.Name << ", pieces of " << piece;
+			EXPECT_EQ(split.Errors, c.Errors) << c.Name << ", pieces of " << piece;
+			EXPECT_EQ(split.ExitStatus, c.ExitStatus) << c.Name << ", pieces of " << piece;
+		}
 	}
 }
 
@@ -202,7 +235,7 @@ TEST(Decode, HelpAndVersion)
 {
 	RunResult help = Decode("", {"--help"});
 	EXPECT_EQ(help.ExitStatus, 0);
-	EXPECT_EQ(help.Output.rfind("Usage: asmfilter-decode [--json | --records] [FILE]\n", 0), 0u);
+	EXPECT_EQ(help.Output.rfind("Usage: asmfilter-decode [OPTION]... [FILE]\n", 0), 0u);
 	RunResult version = Decode("", {"--version"});
 	EXPECT_EQ(version.ExitStatus, 0);
 	EXPECT_EQ(version.Output, "asmfilter-decode " ASMFILTER_VERSION "\n");
@@ -233,7 +266,8 @@ TEST(Decode, FilterOutputEndToEnd)
 	RunResult lines = Decode(stream.Output, {});
 	EXPECT_EQ(lines.ExitStatus, 0);
 	EXPECT_EQ(lines.Errors, "");
-	EXPECT_EQ(lines.Output.substr(0, 52), "MAIN.ASM:17:256: Fehler : Unbekannter Befehl \"MOVX\"\n");
+	EXPECT_EQ(lines.Output.substr(0, 59),
+	          "MAIN.ASM:17:256: error: Fehler : Unbekannter Befehl \"MOVX\"\n");
 	EXPECT_EQ(std::count(lines.Output.begin(), lines.Output.end(), '\n'), 11);
 
 	RunOptions failing;
@@ -241,4 +275,188 @@ TEST(Decode, FilterOutputEndToEnd)
 	RunResult stopped = Decode(RunProgram(Filter, failing).Output, {});
 	EXPECT_EQ(stopped.ExitStatus, 3);
 	EXPECT_EQ(stopped.Errors, "asmfilter-decode: the filter stopped: Runtime error 021 at 0001:0001.\n");
+}
+
+// Texts converted from the code page to UTF-8 in every form; the record view
+// shows the raw bytes whatever the code page.
+TEST(Decode, CodePages)
+{
+	// 84 ä, 81 ü, E1 ß in both pages; 9B is ¢ in CP437 and ø in CP850; 01 is a
+	// control character; in CP1252, 81 does not convert.
+	const std::string stream =
+	    Stream(FileRecord("M\x84RZ.ASM") + Diagnostic(5, "Warnung", "gek\x81rzt \xe1 \x9b \x01"));
+	const std::string lineTail = ":5:256: warning: Warnung : gek\xc3\xbcrzt \xc3\x9f ";
+	const std::string jsonHead =
+	    "{\"file\":\"M\xc3\xa4RZ.ASM\",\"line\":5,\"column\":256,\"level\":\"warning\","
+	    "\"text\":\"Warnung : gek\xc3\xbcrzt \xc3\x9f ";
+	const std::string records = "0 signature\n10 file \"M\\x84RZ.ASM\"\n20 message line 5 column 256 "
+	                            "\"Warnung : gek\\x81rzt \\xE1 \\x9B \\x01\"\n49 end\n";
+	struct CodePageCase {
+		std::vector<std::string> Args;
+		std::string Output;
+	} cases[] = {
+	    {{}, "M\xc3\xa4RZ.ASM" + lineTail + "\xc2\xa2 \\x01\n"},
+	    {{"--encoding", "CP437"}, "M\xc3\xa4RZ.ASM" + lineTail + "\xc2\xa2 \\x01\n"},
+	    {{"--encoding=CP850"}, "M\xc3\xa4RZ.ASM" + lineTail + "\xc3\xb8 \\x01\n"},
+	    {{"--json"}, jsonHead + "\xc2\xa2 \\u0001\"}\n"},
+	    {{"--json", "--encoding", "CP850"}, jsonHead + "\xc3\xb8 \\u0001\"}\n"},
+	    {{"--records"}, records},
+	    {{"--records", "--encoding", "CP850"}, records},
+	    {{"--encoding", "CP1252"},
+	     "M\xe2\x80\x9eRZ.ASM:5:256: warning: Warnung : gek\\x81rzt \xc3\xa1 \xe2\x80\xba \\x01\n"},
+	    {{"--json", "--encoding", "CP1252"},
+	     "{\"file\":\"M\xe2\x80\x9eRZ.ASM\",\"line\":5,\"column\":256,\"level\":\"warning\","
+	     "\"text\":\"Warnung : gek\\\\x81rzt \xc3\xa1 \xe2\x80\xba \\u0001\"}\n"},
+	};
+	for (const CodePageCase &c : cases) {
+		RunResult r = Decode(stream, c.Args);
+		EXPECT_EQ(r.Output, c.Output) << ::testing::PrintToString(c.Args);
+		EXPECT_EQ(r.Errors, "");
+		EXPECT_EQ(r.ExitStatus, 0);
+	}
+	RunResult unknown = Decode(stream, {"--encoding", "NO-SUCH-PAGE"});
+	EXPECT_EQ(unknown.ExitStatus, 2);
+	EXPECT_EQ(unknown.Output, "");
+	EXPECT_EQ(unknown.Errors, "asmfilter-decode: unknown code page 'NO-SUCH-PAGE' for --encoding (see "
+	                          "asmfilter-decode --help)\n");
+}
+
+// Status 4 only for a well-formed stream with a message at the level or
+// above; the other statuses stay as they are.
+TEST(Decode, FailOn)
+{
+	const std::string warning =
+	    Stream(FileRecord("A") + Diagnostic(1, "Warnung", "w") + Summary("A", "s"));
+	const std::string error = Stream(FileRecord("A") + Diagnostic(1, "Schwerer Fehler", "e"));
+	const std::string notes = Stream(FileRecord("A") + Diagnostic(1, "Hinweis", "h") + Summary("A", "s"));
+	const std::string broken = Signature + FileRecord("A") + Diagnostic(1, "Fehler", "e");
+	struct FailOnCase {
+		std::string Stream;
+		std::vector<std::string> Args;
+		int ExitStatus;
+	} cases[] = {
+	    {error, {}, 0},
+	    {error, {"--fail-on", "error"}, 4},
+	    {error, {"--json", "--fail-on=warning"}, 4},
+	    {warning, {"--fail-on", "error"}, 0},
+	    {warning, {"--fail-on", "warning"}, 4},
+	    {notes, {"--fail-on", "warning"}, 0},
+	    {broken, {"--fail-on", "error"}, 1},
+	    {error, {"--fail-on", "note"}, 2},
+	    {error, {"--fail-on"}, 2},
+	};
+	for (const FailOnCase &c : cases) {
+		RunResult r = Decode(c.Stream, c.Args);
+		EXPECT_EQ(r.ExitStatus, c.ExitStatus) << ::testing::PrintToString(c.Args) << r.Errors;
+	}
+}
+
+// A text field may be 65536 bytes long; one byte more breaks the stream at
+// the field's first byte, after the messages before it were shown.
+TEST(Decode, TextFieldLimit)
+{
+	const std::string longest(65536, 'x');
+	const std::string head =
+	    Signature + Summary("A", "first") + FileRecord(longest) + Message(2, 1, "ok");
+	const std::string shown = "A:1:1: note: first\n" + longest + ":2:1: note: ok\n";
+	const long long textStart = static_cast<long long>(head.size()) + 5;
+	struct LimitCase {
+		std::string Stream;
+		std::string Output;
+		std::string Errors;
+		int ExitStatus;
+	} cases[] = {
+	    {head + Message(3, 1, longest) + EndMarker, shown + longest + ":3:1: note: " + longest + "\n", "",
+	     0},
+	    {head + Message(3, 1, longest + "y") + EndMarker, shown,
+	     "asmfilter-decode: standard input: byte " + std::to_string(textStart) +
+	         ": expected a message text of at most 65536 bytes and its 00, found a longer one\n",
+	     1},
+	    // A file name that never ends: the decoder stops reading at the limit.
+	    {head + std::string(1, '\0') + std::string(4 << 20, 'z'), shown,
+	     "asmfilter-decode: standard input: byte " + std::to_string(head.size() + 1) +
+	         ": expected a file name of at most 65536 bytes and its 00, found a longer one\n",
+	     1},
+	};
+	for (const LimitCase &c : cases) {
+		RunResult r = Decode(c.Stream, {});
+		EXPECT_TRUE(r.Output == c.Output) << r.Output.size() << " bytes shown";
+		EXPECT_EQ(r.Errors, c.Errors);
+		EXPECT_EQ(r.ExitStatus, c.ExitStatus);
+	}
+}
+
+// Reads from a pipe until want bytes came or five seconds passed.
+static std::string ReadFor(int fd, size_t want)
+{
+	std::string got;
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (got.size() < want && std::chrono::steady_clock::now() < until) {
+		struct pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 100) <= 0)
+			continue;
+		char buf[4096];
+		ssize_t n = read(fd, buf, sizeof buf);
+		if (n <= 0)
+			break;
+		got.append(buf, static_cast<size_t>(n));
+	}
+	return got;
+}
+
+static void WriteAll(int fd, const std::string &bytes)
+{
+	ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// A message reaches a pipe while the stream is still coming.
+TEST(Decode, LiveOutputToAPipe)
+{
+	RunOptions options;
+	options.Out = OutputKind::Pipe;
+	options.KeepInputOpen = true;
+	Child child = Spawn(Decoder, options);
+	WriteAll(child.InputFd, Signature + Summary("A", "first"));
+	const std::string first = "A:1:1: note: first\n", second = "B:9:256: error: Fehler : second\n";
+	EXPECT_EQ(ReadFor(child.OutputFd, first.size()), first);
+	WriteAll(child.InputFd, FileRecord("B") + Diagnostic(9, "Fehler", "second"));
+	EXPECT_EQ(ReadFor(child.OutputFd, second.size()), second);
+	WriteAll(child.InputFd, EndMarker);
+	RunResult r = Finish(child, options);
+	EXPECT_EQ(r.Output, "");
+	EXPECT_EQ(r.ExitStatus, 0);
+}
+
+// Once the input is open the decoder allocates no more memory from the
+// system: seen through strace, no memory call follows its first read of the
+// input, also for the longest texts and every form.
+TEST(Decode, NoMemoryCallsWhileDecoding)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "the sanitizer's allocator makes memory calls of its own";
+#endif
+	const std::string strace = "/usr/bin/strace";
+	if (access(strace.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	std::string records;
+	for (int i = 0; i < 2000; ++i)
+		records +=
+		    Summary("FILE" + std::to_string(i), std::string(static_cast<size_t>(i * 7), '\x01'));
+	records += Summary(std::string(65536, '\x81'), std::string(65536, '\x1f'));
+	const std::string input = WriteTempFile(Stream(records));
+	for (const char *form : {"--json", "--records", "--fail-on=error", "--sarif", "--github"}) {
+		std::string trace = WriteTempFile("");
+		RunOptions options;
+		options.Args = {"-e", "trace=read,brk,mmap,munmap,mremap", "-o", trace, Decoder, form, input};
+		RunResult r = RunProgram(strace, options);
+		std::string log = ReadFile(trace);
+		unlink(trace.c_str());
+		EXPECT_EQ(r.ExitStatus, 0) << r.Errors;
+		size_t firstRead = log.find("read(3, \"BI#PIP#OK");
+		ASSERT_NE(firstRead, std::string::npos) << log;
+		std::string after = log.substr(firstRead);
+		for (const char *call : {"brk(", "mmap(", "munmap(", "mremap("})
+			EXPECT_EQ(after.find(call), std::string::npos) << form << ": " << call;
+	}
+	unlink(input.c_str());
 }

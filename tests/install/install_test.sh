@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed programs,
-# then builds the .deb and runs the programs unpacked from it.
+# then builds the .deb and runs the programs unpacked from it. The third
+# argument says whether the build confines the programs with seccomp (ON/OFF).
 set -euo pipefail
 build=$1
 source=$2
+sandbox=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -11,7 +13,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 check_tree() {
 	local root=$1
-	for f in bin/asmfilter bin/asmfilter-decode share/man/man1/asmfilter.1 share/man/man1/asmfilter-decode.1; do
+	for f in bin/asmfilter bin/asmfilter-decode bin/asmfilter-explain share/man/man1/asmfilter.1 \
+		share/man/man1/asmfilter-decode.1 share/man/man1/asmfilter-explain.1 \
+		share/asmfilter/vim/compiler/asmfilter.vim share/asmfilter/vscode/tasks.json; do
 		[ -e "$root/$f" ] || fail "$root/$f is missing"
 	done
 	local out status
@@ -20,13 +24,20 @@ check_tree() {
 	status=$?
 	set -e
 	[ "$status" -eq 0 ] || fail "the installed programs ended with $status"
-	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17:256: Fehler : Unbekannter Befehl "MOVX"' ] ||
+	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17:256: error: Fehler : Unbekannter Befehl "MOVX"' ] ||
 		fail "unexpected first message: $out"
 	[ "$(printf '%s\n' "$out" | wc -l)" -eq 11 ] || fail "expected 11 messages, got: $out"
+	vim -es -N -u NONE -i NONE --cmd "set rtp^=$root/share/asmfilter/vim" -c 'compiler asmfilter' \
+		-c 'if &makeprg !~# "asmfilter-decode" | cquit | endif' -c 'qa!' ||
+		fail "the installed Vim compiler file does not load"
 	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter.1" 2>/dev/null | grep -q 'FAILURE REPORT' ||
 		fail "asmfilter(1) does not render"
 	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-decode.1" 2>/dev/null | grep -q 'STREAM RULES' ||
 		fail "asmfilter-decode(1) does not render"
+	out=$("$root/bin/asmfilter-explain" "$source/examples/session.log") || fail "the installed explainer failed"
+	[ "$(printf '%s\n' "$out" | wc -l)" -eq 19 ] || fail "expected 19 explained lines, got: $out"
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-explain.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
+		fail "asmfilter-explain(1) does not render"
 }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -35,11 +46,18 @@ check_tree "$work/prefix"
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/asmfilter_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/share/man/man1/asmfilter.1; do
+for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-explain ./usr/share/man/man1/asmfilter.1 \
+	./usr/share/man/man1/asmfilter-explain.1 ./usr/share/asmfilter/vim/compiler/asmfilter.vim \
+	./usr/share/asmfilter/vscode/tasks.json; do
 	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on the C library"
+if [ "$sandbox" = ON ]; then
+	dpkg-deb -f "$deb" Depends | grep -q libseccomp2 || fail "the package does not depend on libseccomp2"
+else
+	! dpkg-deb -f "$deb" Depends | grep -q libseccomp || fail "a build without the sandbox depends on libseccomp"
+fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked/usr"
 echo "install and package: ok"

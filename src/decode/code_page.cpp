@@ -1,0 +1,54 @@
+// Conversion of the stream's texts to UTF-8. The converter is opened once,
+// before the decoder is confined; converting allocates nothing.
+#include "decode/code_page.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+static iconv_t Converter = reinterpret_cast<iconv_t>(-1);
+static bool KeepsAscii;
+
+// Opens the converter and checks once whether printable ASCII stays as it is.
+bool OpenCodePage(const char *name)
+{
+	Converter = iconv_open("UTF-8", name);
+	if (Converter == reinterpret_cast<iconv_t>(-1))
+		return false;
+	char ascii[0x7F - 0x20];
+	for (size_t k = 0; k < sizeof ascii; ++k)
+		ascii[k] = static_cast<char>(0x20 + k);
+	char converted[4 * sizeof ascii];
+	const char *in = ascii;
+	size_t inLeft = sizeof ascii;
+	bool bad = false;
+	StartConversion();
+	size_t n = ConvertSome(in, inLeft, converted, sizeof converted, bad);
+	KeepsAscii = !bad && inLeft == 0 && n == sizeof ascii && std::memcmp(ascii, converted, n) == 0;
+	return true;
+}
+
+bool CodePageKeepsAscii()
+{
+	return KeepsAscii;
+}
+
+// A stateful code page begins each text in its initial state.
+void StartConversion()
+{
+	iconv(Converter, nullptr, nullptr, nullptr, nullptr);
+}
+
+// One iconv call; a full output buffer just ends this piece.
+size_t ConvertSome(const char *&in, size_t &inLeft, char *out, size_t outSize, bool &badByte)
+{
+	char *inBytes = const_cast<char *>(in);
+	char *outNext = out;
+	size_t outLeft = outSize;
+	size_t result = iconv(Converter, &inBytes, &inLeft, &outNext, &outLeft);
+	// EILSEQ: a byte that does not convert; EINVAL: a sequence cut off by the
+	// text's end. Both are shown byte by byte.
+	badByte = result == static_cast<size_t>(-1) && errno != E2BIG && inLeft > 0;
+	in = inBytes;
+	return static_cast<size_t>(outNext - out);
+}

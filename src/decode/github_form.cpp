@@ -1,0 +1,135 @@
+// GitHub Actions workflow commands, one per message, so that a workflow step
+// that decodes a stream annotates the files it names:
+// ::error file=F,line=L,col=C,title=KIND::TEXT
+#include "decode/escape.h"
+#include "decode/form.h"
+#include "decode/output.h"
+
+#include <cstring>
+
+// The filter's "no particular column".
+static constexpr unsigned NoColumn = 256;
+
+// Room to move a shown field while it is escaped once more.
+static char Moved[MaxShownLength];
+
+// True for a byte a workflow command escapes, besides CR and LF.
+static bool NeedsEscape(char c, bool property)
+{
+	return c == '%' || (property && (c == ':' || c == ','));
+}
+
+// The offset of the first CR or LF in raw, or raw.size().
+static size_t LineEndIn(std::string_view raw)
+{
+	size_t i = 0;
+	while (i < raw.size() && raw[i] != '\r' && raw[i] != '\n')
+		++i;
+	return i;
+}
+
+// Rewrites out from start on with a workflow command's escapes: '%' as %25,
+// and in a property value ':' and ',' as %3A and %2C. A piece with none of
+// them (the usual case) is left where it is.
+static void EscapeFrom(std::string &out, size_t start, bool property)
+{
+	size_t first = start;
+	while (first < out.size() && !NeedsEscape(out[first], property))
+		++first;
+	if (first == out.size())
+		return;
+	size_t length = out.size() - first;
+	std::memcpy(Moved, out.data() + first, length);
+	out.resize(first);
+	for (size_t i = 0; i < length; ++i) {
+		char c = Moved[i];
+		if (!NeedsEscape(c, property))
+			out += c;
+		else if (c == '%')
+			out += "%25";
+		else if (c == ':')
+			out += "%3A";
+		else
+			out += "%2C";
+	}
+}
+
+// Appends raw stream bytes converted and shown as on a line, with the
+// escapes of a workflow command. CR and LF are taken from the raw bytes and
+// written as %0D and %0A, so that they are escaped rather than shown as \xHH.
+static void AppendEscaped(std::string &out, std::string_view raw, bool property)
+{
+	for (;;) {
+		size_t end = LineEndIn(raw);
+		size_t start = out.size();
+		AppendShown(out, raw.substr(0, end), EscapeStyle::Plain);
+		EscapeFrom(out, start, property);
+		if (end == raw.size())
+			return;
+		out += raw[end] == '\r' ? "%0D" : "%0A";
+		raw.remove_prefix(end + 1);
+	}
+}
+
+// Starts a property: a space before the first, a comma before the others.
+static void StartProperty(std::string &out, bool &first, const char *name)
+{
+	out += first ? " " : ",";
+	out += name;
+	first = false;
+}
+
+// A message as a command of its level (a note is a notice). A part the
+// message lacks is left out: the file when it has no name, the line when it
+// is 0, the column when it is 256 (no particular column) or 0, the title when
+// there is no kind (a summary line).
+void GithubMessage(const ShownMessage &message)
+{
+	std::string &out = OutputText();
+	out += message.Level == Level::Error     ? "::error"
+	       : message.Level == Level::Warning ? "::warning"
+	                                         : "::notice";
+	bool first = true;
+	if (!message.File.empty()) {
+		StartProperty(out, first, "file=");
+		AppendEscaped(out, message.File, true);
+	}
+	if (message.Line > 0) {
+		StartProperty(out, first, "line=");
+		AppendNumber(out, message.Line);
+		if (message.Column > 0 && message.Column != NoColumn) {
+			StartProperty(out, first, "col=");
+			AppendNumber(out, message.Column);
+		}
+	}
+	if (!message.Kind.empty()) {
+		StartProperty(out, first, "title=");
+		AppendEscaped(out, message.Kind, true);
+	}
+	out += "::";
+	AppendEscaped(out, message.Text, false);
+	out += '\n';
+	MessageWritten();
+}
+
+// A stream that did not end well is an error of the step as well, said the
+// same way as on standard error.
+void GithubEnd(const StreamEnd &end)
+{
+	if (end.Kind == StreamEndKind::Complete)
+		return;
+	std::string &out = OutputText();
+	out += "::error title=asmfilter-decode::";
+	for (const char *p = end.Message; *p != 0; ++p) {
+		if (*p == '%')
+			out += "%25";
+		else if (*p == '\r')
+			out += "%0D";
+		else if (*p == '\n')
+			out += "%0A";
+		else
+			out += *p;
+	}
+	out += '\n';
+	MessageWritten();
+}

@@ -1,0 +1,21 @@
+// One JSON object per line per message, for scripts.
+#include "decode/escape.h"
+#include "decode/form.h"
+#include "decode/output.h"
+
+void JsonMessage(const ShownMessage &message)
+{
+	std::string &out = OutputText();
+	out += "{\"file\":\"";
+	AppendShown(out, message.File, EscapeStyle::Json);
+	out += "\",\"line\":";
+	AppendNumber(out, message.Line);
+	out += ",\"column\":";
+	AppendNumber(out, message.Column);
+	out += ",\"level\":\"";
+	out += LevelName(message.Level);
+	out += "\",\"text\":\"";
+	AppendShown(out, message.Text, EscapeStyle::Json);
+	out += "\"}\n";
+	MessageWritten();
+}

@@ -1,0 +1,136 @@
+// Parsing of the decoder's options: forms, code page, exit level, input.
+#include "decode/options.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+// Sets the problem of a usage error; always UsageError, for the callers to
+// return.
+__attribute__((format(printf, 2, 3))) static OptionsResult Problem(DecoderOptions &options,
+                                                                   const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(options.Problem, sizeof options.Problem, format, args);
+	va_end(args);
+	return OptionsResult::UsageError;
+}
+
+// One form only: a second form option is a usage error.
+static OptionsResult ChooseForm(DecoderOptions &options, OutputForm form, const char *option)
+{
+	if (options.FormOption != nullptr && std::strcmp(options.FormOption, option) != 0)
+		return Problem(options, "%s and %s cannot be combined", options.FormOption, option);
+	options.Form = form;
+	options.FormOption = option;
+	return OptionsResult::Run;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE", or null
+// when arg is not that option. Advances i past a separate value; sets missing
+// when there is none.
+static const char *ValueOf(const char *name, int argc, char **argv, int &i, bool &missing)
+{
+	size_t length = std::strlen(name);
+	const char *arg = argv[i];
+	if (std::strncmp(arg, name, length) != 0)
+		return nullptr;
+	if (arg[length] == '=')
+		return arg + length + 1;
+	if (arg[length] != 0)
+		return nullptr;
+	if (i + 1 >= argc) {
+		missing = true;
+		return nullptr;
+	}
+	return argv[++i];
+}
+
+static OptionsResult FailOnLevel(DecoderOptions &options, const char *value)
+{
+	options.FailOn = true;
+	if (std::strcmp(value, "error") == 0)
+		options.FailLevel = Level::Error;
+	else if (std::strcmp(value, "warning") == 0)
+		options.FailLevel = Level::Warning;
+	else
+		return Problem(options, "--fail-on takes 'error' or 'warning', not '%s'", value);
+	return OptionsResult::Run;
+}
+
+OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
+{
+	bool optionsEnded = false;
+	for (int i = 1; i < argc; ++i) {
+		const char *arg = argv[i];
+		bool isOption = !optionsEnded && arg[0] == '-' && arg[1] != 0;
+		OptionsResult result = OptionsResult::Run;
+		bool missing = false;
+		const char *value = nullptr;
+		if (!isOption) {
+			if (options.Path != nullptr)
+				return Problem(options, "more than one input named");
+			options.Path = arg;
+		} else if (std::strcmp(arg, "--") == 0) {
+			optionsEnded = true;
+		} else if (std::strcmp(arg, "--help") == 0) {
+			return OptionsResult::Help;
+		} else if (std::strcmp(arg, "--version") == 0) {
+			return OptionsResult::Version;
+		} else if (std::strcmp(arg, "--json") == 0) {
+			result = ChooseForm(options, OutputForm::Json, "--json");
+		} else if (std::strcmp(arg, "--records") == 0) {
+			result = ChooseForm(options, OutputForm::Records, "--records");
+		} else if (std::strcmp(arg, "--sarif") == 0) {
+			result = ChooseForm(options, OutputForm::Sarif, "--sarif");
+		} else if (std::strcmp(arg, "--github") == 0) {
+			result = ChooseForm(options, OutputForm::Github, "--github");
+		} else if ((value = ValueOf("--encoding", argc, argv, i, missing)) != nullptr) {
+			if (value[0] == 0)
+				return Problem(options, "--encoding needs a code page's name");
+			options.Encoding = value;
+		} else if ((value = ValueOf("--fail-on", argc, argv, i, missing)) != nullptr) {
+			result = FailOnLevel(options, value);
+		} else if (missing) {
+			return Problem(options, "%s needs a value", arg);
+		} else {
+			return Problem(options, "unknown option '%s'", arg);
+		}
+		if (result != OptionsResult::Run)
+			return result;
+	}
+	return OptionsResult::Run;
+}
+
+const char *HelpText()
+{
+	return "Usage: asmfilter-decode [OPTION]... [FILE]\n"
+	       "Decode an asmfilter message stream from FILE, or from standard input when FILE\n"
+	       "is missing or '-', and check it as it is read.\n"
+	       "\n"
+	       "  (default)          one line per message: FILE:LINE:COLUMN: LEVEL: TEXT\n"
+	       "  --json             one JSON object per line per message: file, line, column,\n"
+	       "                     level, text\n"
+	       "  --records          every record with its byte offset and its raw bytes, for\n"
+	       "                     debugging a stream\n"
+	       "  --sarif            one SARIF 2.1.0 log of the whole stream, for code scanning\n"
+	       "  --github           one GitHub Actions workflow command per message\n"
+	       "  --encoding NAME    the code page of the stream's texts, any name iconv knows\n"
+	       "                     (default CP437; UTF-8 shows the bytes as they are)\n"
+	       "  --fail-on LEVEL    end with status 4 when a message at LEVEL (error or\n"
+	       "                     warning) or above was seen in a well-formed stream\n"
+	       "  --help             show this help and exit\n"
+	       "  --version          show the version and exit\n"
+	       "\n"
+	       "Levels: a summary line (column 1) is a note; a diagnostic is a warning when its\n"
+	       "text begins with 'Warnung', a note with 'Hinweis', otherwise an error.\n"
+	       "Bytes that would not show on a line, or do not convert, are written as \\xHH.\n"
+	       "Each message is written as soon as its record is complete. A text field longer\n"
+	       "than 65536 bytes breaks the stream.\n"
+	       "\n"
+	       "Exit status: 0 a complete, well-formed stream; 1 the stream breaks a rule\n"
+	       "(the message names the byte offset); 2 a usage error, or the input cannot be\n"
+	       "read or the output written; 3 the filter stopped and left its failure report;\n"
+	       "4 --fail-on was given and a message at that level was seen.\n";
+}

@@ -1,0 +1,23 @@
+// The decoder's command line.
+#pragma once
+
+#include "decode/form.h"
+#include "decode/severity.h"
+
+enum class OptionsResult { Run, Help, Version, UsageError };
+
+struct DecoderOptions {
+	OutputForm Form = OutputForm::Lines;
+	const char *FormOption = nullptr; // the option that chose the form, for messages
+	const char *Path = nullptr;       // null or "-": standard input
+	const char *Encoding = "CP437";   // the code page of the stream's texts
+	bool FailOn = false;              // --fail-on given
+	Level FailLevel = Level::Error;   // the least level that makes status 4
+	char Problem[512] = {};           // for UsageError: what is wrong
+};
+
+// Reads argv into options.
+OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options);
+
+// The text of --help.
+const char *HelpText();

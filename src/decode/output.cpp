@@ -1,0 +1,83 @@
+// Buffered standard output with write(2), and messages on standard error.
+#include "decode/output.h"
+#include "decode/escape.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+static constexpr int StatusTrouble = 2;
+// Never freed: the decoder ends without a memory call, as it runs.
+static std::string &Waiting = *new std::string;
+
+void PrepareOutput()
+{
+	Waiting.reserve(OutputFlushSize + 4 * MaxShownLength + 4096);
+}
+
+std::string &OutputText()
+{
+	return Waiting;
+}
+
+void MessageWritten()
+{
+	if (Waiting.size() >= OutputFlushSize)
+		FlushOutput();
+}
+
+// Writes everything, piece by piece when the output takes only part.
+void FlushOutput()
+{
+	size_t done = 0;
+	while (done < Waiting.size()) {
+		ssize_t n = write(1, Waiting.data() + done, Waiting.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0) {
+			int error = n < 0 ? errno : EIO;
+			SayError("cannot write: %s", std::strerror(error));
+			std::exit(StatusTrouble);
+		}
+		done += static_cast<size_t>(n);
+	}
+	Waiting.clear();
+}
+
+// Digits from the end of a small buffer: the numbers are line numbers and
+// offsets, and this is on every message's path.
+void AppendNumber(std::string &out, long long value)
+{
+	char digits[24];
+	char *p = digits + sizeof digits;
+	unsigned long long rest = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+	                                    : static_cast<unsigned long long>(value);
+	do {
+		*--p = static_cast<char>('0' + rest % 10);
+		rest /= 10;
+	} while (rest != 0);
+	if (value < 0)
+		*--p = '-';
+	out.append(p, static_cast<size_t>(digits + sizeof digits - p));
+}
+
+// Formats into a fixed line and writes it in one call; a message too long
+// for it is cut.
+void SayError(const char *format, ...)
+{
+	char line[8192];
+	int start = std::snprintf(line, sizeof line, "asmfilter-decode: ");
+	va_list args;
+	va_start(args, format);
+	int n = std::vsnprintf(line + start, sizeof line - static_cast<size_t>(start) - 1, format, args);
+	va_end(args);
+	size_t length = static_cast<size_t>(start) + (n < 0 ? 0 : static_cast<size_t>(n));
+	if (length > sizeof line - 2)
+		length = sizeof line - 2;
+	line[length++] = '\n';
+	ssize_t ignored = write(2, line, length);
+	(void)ignored;
+}

@@ -1,0 +1,31 @@
+// The decoder's standard output and standard error: a buffer reserved once,
+// written out with write(2), so that nothing is allocated while decoding.
+#pragma once
+
+#include <string>
+
+// Bytes wait until this many have gathered, or until the decoder is about to
+// wait for input.
+inline constexpr size_t OutputFlushSize = 65536;
+
+// Reserves the output buffer: room for OutputFlushSize bytes and one
+// message of four shown fields (see MaxShownLength) and 4 KiB of its own.
+void PrepareOutput();
+
+// The bytes waiting to be written. A form appends one whole message and then
+// calls MessageWritten.
+std::string &OutputText();
+
+// Writes out the waiting bytes when enough have gathered.
+void MessageWritten();
+
+// Writes out every waiting byte. A failed write is said on standard error
+// and ends the decoder with status 2.
+void FlushOutput();
+
+// Appends a number in decimal.
+void AppendNumber(std::string &out, long long value);
+
+// Says "asmfilter-decode: " and the formatted message on standard error, as
+// one line.
+void SayError(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,69 @@
+// Reads the filter's binary stream and checks it record by record, from a
+// file descriptor or from memory, in blocks and without allocating.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// No text field the filter writes is longer than 513 bytes; a longer one than
+// this breaks the stream.
+inline constexpr size_t MaxTextLength = 65536;
+
+enum class RecordKind { Signature, File, Message };
+
+// One record. The views stay valid until the next ReadRecord.
+struct StreamRecord {
+	RecordKind Kind;
+	long long Offset;      // where the record begins
+	std::string_view File; // the file record's name; for a message, the last one read
+	unsigned Line;         // message only
+	unsigned Column;       // message only
+	std::string_view Text; // message only
+};
+
+enum class StreamEndKind {
+	Complete,      // the end marker and nothing after it
+	Broken,        // a rule is broken at Offset
+	FilterStopped, // the stream stops with the filter's failure report
+	Unreadable,    // a read of the input failed
+};
+
+// How the stream ended, as one value for the output forms and main.
+struct StreamEnd {
+	StreamEndKind Kind;
+	long long Offset;   // Complete: the end marker; Broken: the byte where the rule is broken
+	char Expected[160]; // Broken: what the rules wanted there
+	char Found[64];     // Broken: what was there
+	char Report[32];    // FilterStopped: the report line without its CR LF
+	int Error;          // Unreadable: the errno of the failed read
+	char Message[4608]; // the line said on standard error (without the program's name)
+};
+
+struct StreamReader {
+	int Fd;                       // -1 when reading from memory
+	const char *SourceName;       // "standard input" or the file's name, for messages
+	void (*BeforeRead)();         // called before each read(2), or null
+	const unsigned char *Block;   // the bytes at hand
+	size_t Length;                // how many
+	size_t Next;                  // the next one to take
+	long long BlockOffset;        // stream offset of Block[0]
+	unsigned char Tail[33];       // the last bytes of earlier blocks, for the failure report
+	size_t TailLength;            //
+	bool SignatureRead;           //
+	bool Ended;                   // End is set; ReadRecord gives nothing more
+	bool ReadFailed;              //
+	size_t FileLength;            //
+	StreamEnd End;                //
+	char FileName[MaxTextLength]; // the current file name
+	char Text[MaxTextLength];     // a message text that spans two blocks
+	unsigned char Storage[65536]; // the read block, for a descriptor
+};
+
+// Readies reader for the stream on fd; beforeRead may be null.
+void OpenStreamReader(StreamReader &reader, int fd, const char *sourceName, void (*beforeRead)());
+// Readies reader for the stream in data[0..size), which must outlive it.
+void OpenStreamReaderOnMemory(StreamReader &reader, const unsigned char *data, size_t size,
+                              const char *sourceName);
+// Reads and checks the next record: true with record filled, or false once
+// the stream has ended, with reader.End saying how.
+bool ReadRecord(StreamReader &reader, StreamRecord &record);

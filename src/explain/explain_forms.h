@@ -1,0 +1,13 @@
+// The explainer's two output forms: a line for a person, a JSON object for a
+// script. Each appends one whole line, newline included.
+#pragma once
+
+#include "explain/line_listener.h"
+
+#include <string>
+
+void AppendLineAsText(std::string &out, const LineExplanation &line);
+void AppendEndMarkAsText(std::string &out, long long offset);
+
+void AppendLineAsJson(std::string &out, const LineExplanation &line);
+void AppendEndMarkAsJson(std::string &out, long long offset);

@@ -1,0 +1,54 @@
+// The filter's decisions gathered line by line: what each input line was
+// judged to be, why, and the records the filter writes for it.
+//
+// The listener implements the procedures of filter/line_events.h. It keeps
+// one line at a time in static storage and hands it on, complete, to the
+// Show procedures below, which the program that links the listener provides.
+#pragma once
+
+#include "filter/line_events.h"
+#include "text/bounded_text.h"
+
+#include <cstdint>
+
+// The longest message text: a kind of 255 bytes, " : ", a message of 255.
+inline constexpr int MaxMessageTextLength = 2 * TextCapacity + 3;
+
+// One input line and what became of it.
+struct LineExplanation {
+	long long Number;       // 1 for the first line read
+	LineVerdict Verdict;    // what the filter decided
+	BoundedText Read;       // the line as it stood in the input, at most 255 bytes
+	long long BytesCut;     // bytes of the line behind its first 255, dropped
+	int LineFeeds;          // LF bytes among those kept: an LF alone ends no line
+	BoundedText Name;       // main file: the new name; summary: the file it is sent as;
+	                        // diagnostic or number rejected: the file field without blanks
+	BoundedText NumberText; // diagnostic or number rejected: the text that was converted
+
+	// The records the line gives, as the host gets them: zero bytes of a text
+	// become spaces. A file record is always first; a message may follow it.
+	bool GivesFileRecord;
+	BoundedText FileRecordName;
+	bool GivesMessage;
+	std::uint16_t MessageLine;
+	std::uint16_t MessageColumn;
+	int MessageLength;
+	std::uint8_t MessageText[MaxMessageTextLength];
+};
+
+// Forgets every line so far, for a new run.
+void ResetLineListener();
+
+// Whether a line has been read and has not had its verdict yet.
+bool LineAwaitsVerdict();
+
+// Provided by the program that links the listener: a line with its verdict.
+void ShowLine(const LineExplanation &line);
+
+// Provided by the program: a 0x1A ended the input. unreadInBlock counts the
+// bytes of the last block read from the 0x1A on.
+void ShowInputEndMark(int unreadInBlock);
+
+// Provided by the program: the seam's calls came in an order that breaks its
+// promises (a line without a verdict, a verdict without a line).
+void ShowSeamFault(const char *what);

@@ -1,0 +1,76 @@
+// asmfilter-explain: runs the filter's own driver and parser over an
+// assembler's output and tells, for each input line, what the filter does
+// with it and why, instead of writing the stream.
+#include "decode/code_page.h"
+#include "explain/explain_forms.h"
+#include "explain/explain_options.h"
+#include "explain/explain_output.h"
+#include "explain/explain_system.h"
+#include "explain/line_listener.h"
+#include "filter/driver.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+static bool Json;
+
+void ShowLine(const LineExplanation &line)
+{
+	if (Json)
+		AppendLineAsJson(ExplanationText(), line);
+	else
+		AppendLineAsText(ExplanationText(), line);
+	LineExplained();
+}
+
+// The filter saw the 0x1A after reading InputBytesRead() bytes, of which the
+// last unreadInBlock are still unread.
+void ShowInputEndMark(int unreadInBlock)
+{
+	long long offset = InputBytesRead() - unreadInBlock;
+	if (Json)
+		AppendEndMarkAsJson(ExplanationText(), offset);
+	else
+		AppendEndMarkAsText(ExplanationText(), offset);
+	LineExplained();
+}
+
+void ShowSeamFault(const char *what)
+{
+	FailExplanation("internal fault: %s", what);
+}
+
+int main(int argc, char **argv)
+{
+	static ExplainOptions options;
+	PrepareExplanationOutput();
+	switch (ParseExplainOptions(argc, argv, options)) {
+	case ExplainOptionsResult::Help:
+		ExplanationText() += ExplainHelpText();
+		FinishExplanation();
+	case ExplainOptionsResult::Version:
+		ExplanationText() += "asmfilter-explain " ASMFILTER_VERSION "\n";
+		FinishExplanation();
+	case ExplainOptionsResult::UsageError:
+		FailExplanation("%s (see asmfilter-explain --help)", options.Problem);
+	case ExplainOptionsResult::Run:
+		break;
+	}
+	Json = options.Json;
+	if (!OpenCodePage(options.Encoding))
+		FailExplanation("unknown code page '%s' for --encoding (see asmfilter-explain --help)",
+		                options.Encoding);
+
+	int inputFd = 0;
+	const char *sourceName = "standard input";
+	if (options.Path != nullptr && std::strcmp(options.Path, "-") != 0) {
+		inputFd = open(options.Path, O_RDONLY);
+		if (inputFd < 0)
+			FailExplanation("cannot open '%s': %s", options.Path, std::strerror(errno));
+		sourceName = options.Path;
+	}
+	OpenExplainInput(inputFd, sourceName);
+	ResetLineListener();
+	RunFilter();
+}

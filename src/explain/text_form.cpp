@@ -1,0 +1,123 @@
+// The form for a person: "NUMBER: WHAT: WHY: DETAILS", texts between double
+// quotes, converted from the code page, escaped so that one line stays one.
+#include "explain/explain_forms.h"
+
+#include "decode/escape.h"
+#include "explain/explain_output.h"
+#include "explain/verdicts.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+// A text between double quotes.
+static void AppendQuoted(std::string &out, const std::uint8_t *bytes, int n)
+{
+	out += '"';
+	AppendShown(out, std::string_view(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n)),
+	            EscapeStyle::Plain);
+	out += '"';
+}
+
+static void AppendQuoted(std::string &out, const BoundedText &text)
+{
+	AppendQuoted(out, text.Bytes, text.Length);
+}
+
+// The records the line gives, as the host gets them.
+static void AppendRecords(std::string &out, const LineExplanation &line)
+{
+	out += "file ";
+	AppendQuoted(out, line.FileRecordName);
+	if (!line.GivesMessage) {
+		out += ", no message";
+		return;
+	}
+	out += ", message at line ";
+	AppendDecimal(out, line.MessageLine);
+	out += ", column ";
+	AppendDecimal(out, line.MessageColumn);
+	out += ": ";
+	AppendQuoted(out, line.MessageText, line.MessageLength);
+}
+
+// Whether text is the line number in plain decimal, so that showing it again
+// tells nothing.
+static bool IsPlainDecimal(const BoundedText &text, unsigned number)
+{
+	char digits[8];
+	int n = std::snprintf(digits, sizeof digits, "%u", number);
+	return n == text.Length && std::memcmp(digits, text.Bytes, static_cast<size_t>(n)) == 0;
+}
+
+// What the verdict concerns: the line, the name, the records.
+static void AppendDetails(std::string &out, const LineExplanation &line)
+{
+	switch (line.Verdict) {
+	case LineVerdict::Empty:
+		return;
+	case LineVerdict::Indented:
+	case LineVerdict::NoSeparator:
+		out += ": ";
+		AppendQuoted(out, line.Read);
+		return;
+	case LineVerdict::MainFile:
+		out += ": ";
+		AppendQuoted(out, line.Name);
+		out += "; nothing is written";
+		return;
+	case LineVerdict::SummaryOpens:
+	case LineVerdict::SummaryInside:
+	case LineVerdict::SummaryCloses:
+		out += ": sent as ";
+		AppendRecords(out, line);
+		return;
+	case LineVerdict::Diagnostic:
+		out += ": ";
+		AppendRecords(out, line);
+		if (!IsPlainDecimal(line.NumberText, line.MessageLine)) {
+			out += " (line-number text ";
+			AppendQuoted(out, line.NumberText);
+			out += ')';
+		}
+		return;
+	case LineVerdict::NumberRejected:
+		out += ": ";
+		AppendRecords(out, line);
+		out += "; line-number text ";
+		AppendQuoted(out, line.NumberText);
+		out += "; the line: ";
+		AppendQuoted(out, line.Read);
+		return;
+	}
+}
+
+void AppendLineAsText(std::string &out, const LineExplanation &line)
+{
+	AppendDecimal(out, line.Number);
+	out += ": ";
+	out += VerdictAction(line.Verdict);
+	out += " (";
+	out += VerdictReason(line.Verdict);
+	out += ')';
+	AppendDetails(out, line);
+	if (line.BytesCut > 0) {
+		out += "; cut: the line keeps its first 255 bytes, ";
+		AppendDecimal(out, line.BytesCut);
+		out += line.BytesCut == 1 ? " more was dropped" : " more were dropped";
+	}
+	if (line.LineFeeds > 0) {
+		out += "; it holds ";
+		AppendDecimal(out, line.LineFeeds);
+		out += line.LineFeeds == 1 ? " LF" : " LFs";
+		out += ", and only a CR ends a line";
+	}
+	out += '\n';
+}
+
+void AppendEndMarkAsText(std::string &out, long long offset)
+{
+	out += "end: the byte 0x1A at offset ";
+	AppendDecimal(out, offset);
+	out += " ends the input; nothing behind it is read\n";
+}

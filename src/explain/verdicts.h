@@ -1,0 +1,14 @@
+// The words for each verdict, shared by the output forms.
+#pragma once
+
+#include "filter/line_events.h"
+
+// What the filter does with the line, in a few words ("dropped",
+// "main file", ...).
+const char *VerdictAction(LineVerdict verdict);
+
+// A name for scripts ("empty", "main_file", ...).
+const char *VerdictName(LineVerdict verdict);
+
+// Why: the rule that decided.
+const char *VerdictReason(LineVerdict verdict);

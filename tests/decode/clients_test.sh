@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The decoder's output read by the programs that read it in earnest: Vim's
+# quickfix list with the shipped compiler file, Emacs' compilation-mode, the
+# problem matchers of the shipped tasks.json under JavaScript's regular
+# expressions, and the official SARIF validator on the decoder's SARIF.
+#
+#   clients_test.sh CLIENT BIN_DIR SOURCE_DIR [SARIF_VALIDATOR]
+#
+# CLIENT is vim, emacs, vscode or sarif; BIN_DIR holds the built asmfilter and
+# asmfilter-decode.
+set -euo pipefail
+client=$1
+bin=$2
+source=$3
+validator=${4:-}
+here=$source/tests/decode/clients
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+# The bundled sample session through both programs, in the decoder's form
+# given by the arguments: 11 messages, 3 errors, 2 warnings and 6 notes.
+decode_sample() {
+	"$bin/asmfilter" <"$source/examples/session.log" | "$bin/asmfilter-decode" "$@"
+}
+
+# Compares what a client made of the sample (file $1) with what it should be
+# (standard input).
+expect() {
+	local got=$1
+	diff -u - "$got" >&2 || fail "$client: $got differs from what is expected (above)"
+}
+
+vim_quickfix() {
+	decode_sample >"$work/sample.txt"
+	# Each entry as FILE|LINE|COLUMN|TYPE|VALID|TEXT.
+	local entry='printf("%s|%d|%d|%s|%d|%s", bufname(e.bufnr), e.lnum, e.col, e.type, e.valid, e.text)'
+	local show="call writefile(map(getqflist(), {_, e -> $entry}), 'quickfix.txt')"
+	local vim=(vim -es -N -u NONE -i NONE --cmd 'set encoding=utf-8' --cmd "set rtp^=$source/editors/vim")
+	(cd "$work" && "${vim[@]}" -c 'compiler asmfilter' -c 'cgetfile sample.txt' -c "$show" -c 'qa!') ||
+		fail "vim ended with $?"
+	expect "$work/quickfix.txt" <<'END'
+MAIN.ASM|17|0|e|1|Fehler : Unbekannter Befehl "MOVX"
+MAIN.ASM|42|0|w|1|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
+IO.INC|8|0|e|1|Fehler : Symbol "PORTB" nicht definiert
+IO.INC|23|0|w|1|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
+MAIN.ASM|103|0|e|1|Fehler : Symbol "START" doppelt definiert
+MAIN.ASM|118|0|n|1|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
+MAIN.ASM|1|1|n|1|Assemblierzeit:     0.42 Sekunden
+MAIN.ASM|1|1|n|1|Zeilen gesamt:      1532
+MAIN.ASM|1|1|n|1|Fehler:             3
+MAIN.ASM|1|1|n|1|Warnungen:          2
+MAIN.ASM|1|1|n|1|Restspeicher:       412 KByte
+END
+	# The compiler file's 'makeprg' run by :make, with cat standing in for
+	# the assembler: the same list.
+	mv "$work/quickfix.txt" "$work/cgetfile.txt"
+	(cd "$work" && PATH="$bin:$PATH" "${vim[@]}" --cmd "let g:asmfilter_assembler = 'cat'" \
+		-c 'compiler asmfilter' -c "silent make! $source/examples/session.log" -c "$show" -c 'qa!') \
+		>/dev/null || fail "vim ended with $? after :make"
+	expect "$work/quickfix.txt" <"$work/cgetfile.txt"
+}
+
+emacs_compilation() {
+	decode_sample >"$work/sample.txt"
+	emacs --batch -Q -l "$here/compilation_messages.el" "$work/sample.txt" >"$work/messages.txt" ||
+		fail "emacs ended with $?"
+	expect "$work/messages.txt" <<'END'
+MAIN.ASM|17|256|error
+MAIN.ASM|42|256|warning
+IO.INC|8|256|error
+IO.INC|23|256|warning
+MAIN.ASM|103|256|error
+MAIN.ASM|118|256|info
+MAIN.ASM|1|1|info
+MAIN.ASM|1|1|info
+MAIN.ASM|1|1|info
+MAIN.ASM|1|1|info
+MAIN.ASM|1|1|info
+END
+}
+
+vscode_matcher() {
+	decode_sample >"$work/sample.txt"
+	node "$here/problem_matcher.js" "$source/editors/vscode/tasks.json" "$work/sample.txt" \
+		>"$work/problems.txt" || fail "node ended with $?"
+	expect "$work/problems.txt" <<'END'
+MAIN.ASM|17||error|Fehler : Unbekannter Befehl "MOVX"
+MAIN.ASM|42||warning|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
+IO.INC|8||error|Fehler : Symbol "PORTB" nicht definiert
+IO.INC|23||warning|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
+MAIN.ASM|103||error|Fehler : Symbol "START" doppelt definiert
+MAIN.ASM|118||info|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
+MAIN.ASM|1|1|info|Assemblierzeit:     0.42 Sekunden
+MAIN.ASM|1|1|info|Zeilen gesamt:      1532
+MAIN.ASM|1|1|info|Fehler:             3
+MAIN.ASM|1|1|info|Warnungen:          2
+MAIN.ASM|1|1|info|Restspeicher:       412 KByte
+END
+}
+
+# Runs the validator on the SARIF log of each stream named in the arguments
+# and fails on anything it calls an error. Of its warnings, two are known and
+# stay: SARIF2005 (the tool gives no informationUri: it has no web address)
+# and SARIF2017 (a result at line 0 has no region: no line can hold it).
+sarif_validate() {
+	[ -n "$validator" ] && [ -x "$validator" ] ||
+		fail "the SARIF validator is missing ('$validator'): run 'bash scripts/deps.sh test'"
+	local name status
+	for name in "$@"; do
+		set +e
+		"$bin/asmfilter-decode" --sarif "$work/$name.stream" >"$work/$name.sarif" 2>/dev/null
+		status=$?
+		set -e
+		[ "$status" -eq "$(cat "$work/$name.status")" ] || fail "$name: the decoder ended with $status"
+		"$validator" validate "$work/$name.sarif" -o "$work/$name.validation" --log ForceOverwrite \
+			>"$work/$name.log" 2>&1 || { cat "$work/$name.log" >&2; fail "$name: the validator failed"; }
+		node - "$work/$name.validation" <<'END' || fail "$name: the validator found faults (above)"
+const results = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8')).runs[0].results || [];
+let faults = 0;
+for (const r of results) {
+	const level = r.level || 'warning';
+	const known = level === 'warning' && ['SARIF2005', 'SARIF2017'].includes(r.ruleId);
+	console.error(`${known ? 'known' : 'FAULT'} ${level} ${r.ruleId}: ${r.message.arguments}`);
+	if (!known && level !== 'note')
+		++faults;
+}
+process.exit(faults === 0 ? 0 : 1);
+END
+	done
+}
+
+sarif_validator() {
+	"$bin/asmfilter" <"$source/examples/session.log" >"$work/sample.stream"
+	echo 0 >"$work/sample.status"
+	head -c 100 "$work/sample.stream" >"$work/broken.stream"
+	echo 1 >"$work/broken.status"
+	set +e
+	"$bin/asmfilter" <"$work" >"$work/stopped.stream" # a directory as input: the failure report
+	set -e
+	echo 3 >"$work/stopped.status"
+	# File names a URI must encode, and a line 0, from the filter itself.
+	printf '%s\r\n' 'A%#?.ASM : Fehler in Zeile 0 : x' $'\x81BER.ASM : Warnung in Zeile 4 : y' \
+		'C:\SRC\X.INC : Hinweis in Zeile 5 : z' | "$bin/asmfilter" >"$work/odd.stream"
+	echo 0 >"$work/odd.status"
+	sarif_validate sample broken stopped odd
+	grep -c '"ruleId"' "$work/sample.sarif" | grep -qx 11 || fail "expected 11 results in the sample"
+}
+
+case "$client" in
+vim) vim_quickfix ;;
+emacs) emacs_compilation ;;
+vscode) vscode_matcher ;;
+sarif) sarif_validator ;;
+*) fail "no such client: $client" ;;
+esac
+echo "$client: ok"

@@ -1,0 +1,99 @@
+// The filter's confinement, seen from outside: a call it does not need kills
+// it, a normal run and a failing one make only the allowed calls, and a
+// kernel that refuses seccomp stops it before any output.
+#include "support/run_program.h"
+#include "support/sandbox_probe.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+static const std::string Filter = ASMFILTER_PATH;
+static const std::string Sample = std::string(ASMFILTER_SOURCE_DIR) + "/examples/session.log";
+
+static constexpr bool SandboxBuilt = ASMFILTER_SANDBOX_BUILT;
+static const char *const NoSandbox =
+    "this build has the sandbox off (ASMFILTER_SANDBOX=OFF): nothing to prove";
+
+TEST(Sandbox, OpeningAFileAfterStartKillsTheFilter)
+{
+	if (!SandboxBuilt)
+		GTEST_SKIP() << NoSandbox;
+	const std::string input = ReadFile(Sample);
+	std::string marker = WriteTempFile("");
+	unlink(marker.c_str());
+
+	// The library does create the file in a program that is not confined.
+	RunResult unconfined = RunCreatingMarker("/bin/cat", {}, input, marker);
+	ASSERT_EQ(unconfined.ExitStatus, 0) << unconfined.Errors;
+	ASSERT_EQ(access(marker.c_str(), F_OK), 0) << "the library did not create the file";
+	unlink(marker.c_str());
+
+	RunResult r = RunCreatingMarker(Filter, {}, input, marker);
+	EXPECT_EQ(r.Signal, SIGSYS) << "exit status " << r.ExitStatus << ", " << r.Errors;
+	EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the filter created " << marker;
+	unlink(marker.c_str());
+}
+
+struct TracedCase {
+	const char *Name;
+	InputKind In;
+	OutputKind Out;
+	int ExitStatus;
+};
+
+TEST(Sandbox, TracedRunsMakeOnlyTheAllowedCalls)
+{
+	if (!SandboxBuilt)
+		GTEST_SKIP() << NoSandbox;
+	if (access(StracePath.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	const std::vector<std::string> allowed = {
+	    "read(0, ",
+	    "write(1, ",
+	    "rt_sigaction(SIGINT, ",
+	    "rt_sigaction(SIGPIPE, ",
+	    "rt_sigaction(SIGXFSZ, ",
+	    "rt_sigreturn(",
+	    "exit_group(",
+	    "exit(",
+	};
+	const TracedCase cases[] = {
+	    {"the sample to a file", InputKind::File, OutputKind::File, 0},
+	    {"the sample to /dev/full", InputKind::Pipe, OutputKind::DevFull, 28},
+	    {"the sample to a pipe nobody reads", InputKind::Pipe, OutputKind::ClosedPipe, 32},
+	    {"a directory as input", InputKind::Directory, OutputKind::File, 21},
+	};
+	for (const TracedCase &c : cases) {
+		RunOptions options;
+		options.Input = ReadFile(Sample);
+		options.In = c.In;
+		options.Out = c.Out;
+		std::string trace;
+		RunResult r = RunTraced(Filter, options, trace);
+		EXPECT_EQ(r.ExitStatus, c.ExitStatus) << c.Name << "\n" << r.Errors;
+		CallsAfterSandbox after = ReadCallsAfterSandbox(trace);
+		ASSERT_TRUE(after.Loaded) << c.Name << ": no seccomp filter was loaded\n" << trace;
+		ASSERT_FALSE(after.Calls.empty()) << c.Name;
+		EXPECT_EQ(after.Calls.back().rfind("exit_group(", 0), 0u) << c.Name << "\n" << trace;
+		for (const std::string &call : CallsNotAllowed(after.Calls, allowed))
+			ADD_FAILURE() << c.Name << ": a call outside the sandbox: " << call;
+	}
+}
+
+// Where the kernel refuses seccomp the filter does not run: nothing on
+// standard output, where the host would look for a stream, the reason on
+// standard error, and a status of its own.
+TEST(Sandbox, KernelWithoutSeccompStopsTheFilterBeforeAnyOutput)
+{
+	if (!SandboxBuilt)
+		GTEST_SKIP() << NoSandbox;
+	RunOptions options;
+	options.Input = ReadFile(Sample);
+	options.Args = {Filter};
+	RunResult r = RunProgram(WITHOUT_SECCOMP_PATH, options);
+	EXPECT_EQ(r.Signal, 0);
+	EXPECT_EQ(r.ExitStatus, 200) << r.Errors;
+	EXPECT_EQ(r.Output, "");
+	EXPECT_EQ(r.Errors, "asmfilter: cannot confine itself with seccomp; not started\n");
+}

@@ -1,0 +1,65 @@
+#include "support/sandbox_probe.h"
+
+#include <sstream>
+#include <unistd.h>
+
+RunResult RunCreatingMarker(const std::string &program, const std::vector<std::string> &args,
+                            const std::string &input, const std::string &marker)
+{
+	RunOptions options;
+	options.Input = input;
+	options.Args = {"LD_PRELOAD=" OPEN_AFTER_START_PATH, "ASMFILTER_MARKER=" + marker, program};
+	options.Args.insert(options.Args.end(), args.begin(), args.end());
+	return RunProgram("/usr/bin/env", options);
+}
+
+RunResult RunTraced(const std::string &path, const RunOptions &options, std::string &trace)
+{
+	std::string log = WriteTempFile("");
+	RunOptions traced = options;
+	traced.Args = {"-f", "-o", log, path};
+	traced.Args.insert(traced.Args.end(), options.Args.begin(), options.Args.end());
+	RunResult r = RunProgram(StracePath, traced);
+	trace = ReadFile(log);
+	unlink(log.c_str());
+	return r;
+}
+
+// A line of `strace -f -o` starts with the process id; a call resumed after
+// a signal or another process was already seen when it started, and lines of
+// "---" and "+++" are signals and exits, not calls.
+CallsAfterSandbox ReadCallsAfterSandbox(const std::string &trace)
+{
+	CallsAfterSandbox result;
+	std::istringstream lines(trace);
+	std::string line;
+	while (std::getline(lines, line)) {
+		size_t call = line.find_first_not_of("0123456789 ");
+		if (call == std::string::npos)
+			continue;
+		line.erase(0, call);
+		if (line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0 || line.rfind("<...", 0) == 0)
+			continue;
+		if (!result.Loaded) {
+			result.Loaded = line.rfind("seccomp(SECCOMP_SET_MODE_FILTER, ", 0) == 0 &&
+			                line.size() > 4 && line.compare(line.size() - 4, 4, " = 0") == 0;
+			continue;
+		}
+		result.Calls.push_back(line);
+	}
+	return result;
+}
+
+std::vector<std::string> CallsNotAllowed(const std::vector<std::string> &calls,
+                                         const std::vector<std::string> &allowed)
+{
+	std::vector<std::string> wrong;
+	for (const std::string &c : calls) {
+		bool ok = false;
+		for (const std::string &a : allowed)
+			ok = ok || c.rfind(a, 0) == 0;
+		if (!ok)
+			wrong.push_back(c);
+	}
+	return wrong;
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Measures asmfilter against the floor of its I/O: a plain copy of the same
-input with dd bs=128, file to file, runs alternating. Also reports peak
-resident memory, heap allocations and instructions per input byte."""
+input with dd bs=128, file to file, runs alternating, on two logs: the mixed
+session log and a log made almost wholly of diagnostic lines, whose stream is
+about as long as the input. Also reports peak resident memory, heap
+allocations and instructions per input byte."""
 import argparse
 import os
 import re
@@ -11,7 +13,8 @@ import subprocess
 import sys
 import time
 
-TARGET_RATIO = 1.10
+TARGET_RATIO = {"mixed": 1.10, "diagnostics": 1.03}
+TARGET_INSTRUCTIONS_PER_BYTE = 10
 TARGET_PEAK_KB = 1500
 TARGET_PEAK_SPREAD_KB = 64
 
@@ -90,34 +93,42 @@ def main():
 
     here = os.path.dirname(os.path.abspath(__file__))
     logs = {}
-    for size in ("1k", "1m", "64m"):
-        logs[size] = os.path.join(args.work, f"session-{size}.log")
-        if not os.path.exists(logs[size]):
-            subprocess.run([sys.executable, os.path.join(here, "generate_log.py"), size, logs[size]], check=True)
+    # The mixed log keeps the name decode_bench.py reads it by.
+    for form, name, extra in (("mixed", "session", []), ("diagnostics", "diagnostics", ["--diagnostics"])):
+        for size in ("1k", "1m", "64m"):
+            logs[form, size] = os.path.join(args.work, f"{name}-{size}.log")
+            if not os.path.exists(logs[form, size]):
+                subprocess.run([sys.executable, os.path.join(here, "generate_log.py"), size, logs[form, size]] + extra,
+                               check=True)
     empty = os.path.join(args.work, "empty.log")
     open(empty, "wb").close()
 
-    ours, floor = wall_time(args.filter, logs["64m"], args.work, args.runs)
-    ratio = ours / floor
-    small, large = peak_kb(args.filter, logs["1k"], args.work), peak_kb(args.filter, logs["64m"], args.work)
+    rows = []
+    ratios = {}
+    for form in ("mixed", "diagnostics"):
+        ours, floor = wall_time(args.filter, logs[form, "64m"], args.work, args.runs)
+        ratios[form] = ours / floor
+        rows.append((f"wall time, 64 MiB {form} log (median of {args.runs})",
+                     f"asmfilter {ours:.3f} s, dd bs=128 {floor:.3f} s", f"ratio {ratios[form]:.3f}",
+                     ratios[form] <= TARGET_RATIO[form]))
+    for form in ("mixed", "diagnostics"):
+        per_byte = instructions(args.filter, logs[form, "1m"], args.work) / os.path.getsize(logs[form, "1m"])
+        rows.append((f"instructions per input byte, 1 MiB {form} log", f"{per_byte:.1f}", "",
+                     per_byte <= TARGET_INSTRUCTIONS_PER_BYTE))
+    small = peak_kb(args.filter, logs["mixed", "1k"], args.work)
+    large = peak_kb(args.filter, logs["mixed", "64m"], args.work)
+    rows.append(("peak resident memory, 1 KiB / 64 MiB", f"{small} KB / {large} KB", f"spread {abs(large - small)} KB",
+                 max(small, large) <= TARGET_PEAK_KB and abs(large - small) <= TARGET_PEAK_SPREAD_KB))
     base_allocs, base_bytes = heap_allocations(args.filter, empty, args.work)
-    run_allocs, run_bytes = heap_allocations(args.filter, logs["1m"], args.work)
-    per_byte = instructions(args.filter, logs["1m"], args.work) / os.path.getsize(logs["1m"])
-
-    rows = [
-        (f"wall time, 64 MiB log (median of {args.runs})", f"asmfilter {ours:.3f} s, dd bs=128 {floor:.3f} s",
-         f"ratio {ratio:.3f}", ratio <= TARGET_RATIO),
-        ("peak resident memory, 1 KiB / 64 MiB", f"{small} KB / {large} KB", f"spread {abs(large - small)} KB",
-         max(small, large) <= TARGET_PEAK_KB and abs(large - small) <= TARGET_PEAK_SPREAD_KB),
-        ("heap allocations, empty / 1 MiB log", f"{base_allocs} ({base_bytes} B) / {run_allocs} ({run_bytes} B)",
-         "none while running" if run_allocs == base_allocs else f"{run_allocs - base_allocs} while running",
-         run_allocs == base_allocs),
-        ("instructions per input byte, 1 MiB log", f"{per_byte:.1f}", "", True),
-    ]
+    run_allocs, run_bytes = heap_allocations(args.filter, logs["diagnostics", "1m"], args.work)
+    rows.append(("heap allocations, empty / 1 MiB log", f"{base_allocs} ({base_bytes} B) / {run_allocs} ({run_bytes} B)",
+                 "none while running" if run_allocs == base_allocs else f"{run_allocs - base_allocs} while running",
+                 run_allocs == base_allocs))
     width = max(len(r[0]) for r in rows)
     for name, figures, note, ok in rows:
         print(f"{name:<{width}}  {figures}  {note}  {'ok' if ok else 'MISSED'}")
-    print(f"median wall-time ratio asmfilter / dd bs=128: {ratio:.3f}")
+    for form, ratio in ratios.items():
+        print(f"median wall-time ratio asmfilter / dd bs=128, {form} log: {ratio:.3f}")
     return 0 if all(r[3] for r in rows) else 1
 
 

@@ -1,8 +1,10 @@
 // The whole filter on arbitrary input, in process. Every run must give a
-// well-formed stream, and the same bytes whatever the sizes of the reads and
-// whether the output is a device. A write that fails must end the run with
-// its code and the report behind the bytes written before it.
+// well-formed stream, the very bytes of the plain reference filter, and the
+// same bytes whatever the sizes of the reads and whether the output is a
+// device. A write that fails must end the run with its code and the report
+// behind the bytes written before it.
 #include "memory_system.h"
+#include "reference_filter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	if (whole.ExitStatus != 0)
 		Fail("a run without faults did not end with 0", whole.Output);
 	CheckWellFormed(whole.Output);
+	if (whole.Output != ReferenceStream(data, size))
+		Fail("the stream differs from the reference filter's", whole.Output);
 
 	std::uint32_t seed = 2166136261u;
 	for (size_t k = 0; k < size; ++k)

@@ -8,6 +8,6 @@ void EmitFileRecord(const BoundedText &) {}
 
 void EmitSummaryMessage(const BoundedText &, const BoundedText &) {}
 
-void EmitDiagnosticMessage(std::uint16_t, const BoundedText &, const BoundedText &) {}
+void EmitDiagnosticMessage(std::uint16_t, const std::uint8_t *, int, const std::uint8_t *, int) {}
 
 void WriteEndMarker() {}

@@ -1,9 +1,14 @@
 // Diagnostic lines: "FILE : KIND text Zeile NUMBER [EXTRA] : MESSAGE".
 //
-// The line is cut from the front, field by field, in CurrentLine itself. The
-// file record goes out as soon as the name is cut off, before the number is
-// looked at; the message follows only when the number converts. Lines that
-// lack a part of the usual form come out as the text operations' rules for
+// The fields are cut from the front, one after another. Cutting a field off
+// the front of CurrentLine and searching what is left gives the same bytes as
+// searching CurrentLine from the position where the rest begins, so the parse
+// keeps that position (rest) and leaves the line as it was read: the kind, the
+// number and the message are runs of CurrentLine, and only the file name and
+// a kind that gains an extra text are built as texts of their own. The file
+// record goes out as soon as the name is cut off, before the number is looked
+// at; the message follows only when the number converts. Lines that lack a
+// part of the usual form come out as the text operations' rules for
 // out-of-range starts and counts make them, and no other way.
 #include "filter/diagnostic_parser.h"
 
@@ -19,59 +24,91 @@ static constexpr BoundedText LineKeyword = MakeText("Zeile");
 static constexpr BoundedText ExtraOpen = MakeText(" (");
 static constexpr BoundedText ExtraClose = MakeText(")");
 
+// When "Zeile" is missing, this many bytes behind the kind's space go instead.
+static constexpr int BytesLostWithoutKeyword = 4;
+
 static BoundedText DiagFileName;
 static BoundedText KindText;
-static BoundedText LineNumberText;
 static std::uint16_t LineNumber;
+
+// The run of CurrentLine from position start, length bytes long.
+static TextSpan LineRun(int start, int length)
+{
+	return TextSpan{CurrentLine.Bytes + (start - 1), length};
+}
 
 void ParseDiagnosticLine()
 {
-	std::int16_t p = FindText(FieldSeparator, CurrentLine);
-	if (p == 0) {
+	const int lineEnd = TextLength(CurrentLine) + 1; // the position past the last byte
+	int separator = FindText(FieldSeparator, CurrentLine);
+	if (separator == 0) {
 		NoteLineVerdict(LineVerdict::NoSeparator, SpanOf(CurrentLine));
 		return;
 	}
-	DiagFileName = CopyText(CurrentLine, 1, static_cast<std::int16_t>(p - 1));
-	DeleteText(CurrentLine, 1, static_cast<std::int16_t>(p + 2));
-	StripBlanks(DiagFileName);
+	CopyWithoutBlanks(DiagFileName, CurrentLine, 1, separator - 1);
 	EmitFileRecord(DiagFileName);
 	CheckIo(SiteFileRecord);
+	int rest = separator + TextLength(FieldSeparator);
 
-	// The kind runs to the first space; with no space at all nothing is
-	// deleted, and the missing separator drops the line below.
-	p = FindText(Space, CurrentLine);
-	KindText = CopyText(CurrentLine, 1, static_cast<std::int16_t>(p - 1));
-	DeleteText(CurrentLine, 1, p);
-
-	// Everything up to and including "Zeile" goes; without it, four bytes.
-	p = FindText(LineKeyword, CurrentLine);
-	DeleteText(CurrentLine, 1, static_cast<std::int16_t>(p + 4));
-
-	p = FindText(FieldSeparator, CurrentLine);
-	LineNumberText = CopyText(CurrentLine, 1, static_cast<std::int16_t>(p - 1));
-	DeleteText(CurrentLine, 1, static_cast<std::int16_t>(p + 2));
-
-	while (ByteIs(LineNumberText, 1, ' '))
-		DeleteText(LineNumberText, 1, 1);
-
-	// Text behind the number joins the kind in parentheses.
-	p = FindText(Space, LineNumberText);
-	if (p != 0) {
-		BoundedText extra = CopyText(LineNumberText, static_cast<std::int16_t>(p + 1),
-		                             static_cast<std::int16_t>(TextLength(LineNumberText) - p));
-		KindText = AppendText(AppendText(AppendText(KindText, ExtraOpen), extra), ExtraClose);
-		LineNumberText = CopyText(LineNumberText, 1, static_cast<std::int16_t>(p - 1));
+	// The kind runs to the first space, which goes with it. With no space at
+	// all the kind is empty and nothing goes; such a line holds no second
+	// separator either, and the number below does not convert.
+	const int kindStart = rest;
+	const int space = FindTextFrom(Space, CurrentLine, rest);
+	TextSpan kind = LineRun(kindStart, 0);
+	if (space != 0) {
+		kind = LineRun(kindStart, space - kindStart);
+		rest = space + 1;
 	}
 
+	// Everything up to and including "Zeile" goes; without it, four bytes, or
+	// as many as are left.
+	const int keyword = FindTextFrom(LineKeyword, CurrentLine, rest);
+	if (keyword != 0)
+		rest = keyword + TextLength(LineKeyword);
+	else
+		rest = rest + BytesLostWithoutKeyword < lineEnd ? rest + BytesLostWithoutKeyword : lineEnd;
+
+	// The number field runs to the next separator; without one it is empty.
+	separator = FindTextFrom(FieldSeparator, CurrentLine, rest);
+	if (separator == 0) {
+		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), LineRun(rest, 0), 0,
+		                      TextSpan{}, TextSpan{});
+		return;
+	}
+	// Leading spaces go; the number then runs to its first space. The field
+	// is a few bytes, so both are direct loops over it. The separator begins
+	// with a space, so the second loop stops there at the latest, and a field
+	// without a space of its own ends at the separator.
+	int numberStart = rest;
+	while (numberStart < separator && CurrentLine.Bytes[numberStart - 1] == ' ')
+		++numberStart;
+	int numberEnd = numberStart;
+	while (CurrentLine.Bytes[numberEnd - 1] != ' ')
+		++numberEnd;
+	if (numberEnd < separator) {
+		// Text behind that space joins the kind in parentheses, appended
+		// piece by piece and cut at 255 as the chain of appends is.
+		KindText.Length = 0;
+		AppendPart(KindText, CurrentLine, kindStart, kind.Length);
+		AppendPart(KindText, ExtraOpen, 1, TextLength(ExtraOpen));
+		AppendPart(KindText, CurrentLine, numberEnd + 1, separator - numberEnd - 1);
+		AppendPart(KindText, ExtraClose, 1, TextLength(ExtraClose));
+		kind = SpanOf(KindText);
+	}
+	const TextSpan number = LineRun(numberStart, numberEnd - numberStart);
+
 	std::int32_t value;
-	if (!TextToInt32(LineNumberText, value)) {
-		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName),
-		                      SpanOf(LineNumberText), 0, TextSpan{}, TextSpan{});
+	if (!TextToInt32(number.Bytes, number.Length, value)) {
+		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), number, 0,
+		                      TextSpan{}, TextSpan{});
 		return;
 	}
 	LineNumber = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
-	EmitDiagnosticMessage(LineNumber, KindText, CurrentLine);
+	const int messageStart = separator + TextLength(FieldSeparator);
+	const TextSpan message = LineRun(messageStart, lineEnd - messageStart);
+	EmitDiagnosticMessage(LineNumber, kind.Bytes, kind.Length, message.Bytes, message.Length);
 	CheckIo(SiteDiagnosticMessage);
-	NoteDiagnosticVerdict(LineVerdict::Diagnostic, SpanOf(DiagFileName), SpanOf(LineNumberText),
-	                      LineNumber, SpanOf(KindText), SpanOf(CurrentLine));
+	NoteDiagnosticVerdict(LineVerdict::Diagnostic, SpanOf(DiagFileName), number, LineNumber, kind,
+	                      message);
 }

@@ -31,7 +31,7 @@ static void HandleLine()
 		NoteLineVerdict(LineVerdict::Empty, SpanOf(CurrentLine));
 		return;
 	}
-	if (FindText(MainFileKeyword, CurrentLine) == 1) {
+	if (FoundAtStart(MainFileKeyword, CurrentLine)) {
 		DeleteText(CurrentLine, 1, MainFilePrefixLength);
 		StripBlanks(CurrentLine);
 		MainFileName = CurrentLine;

@@ -15,6 +15,7 @@ static constexpr unsigned char EndOfFile = 0x1A;
 
 static unsigned char InputBlock[InputBlockSize];
 static int InputCount;    // bytes in the block
+static int InputMark;     // index of the block's first 0x1A, or InputCount when it has none
 static int InputNext;     // index of the next unread byte
 static bool InputDrained; // a read gave no bytes: the data has ended
 static bool LfMayFollow;  // the last line ended with a CR; an LF next is part of it
@@ -22,18 +23,18 @@ static bool LfMayFollow;  // the last line ended with a CR; an LF next is part o
 void ResetInput()
 {
 	InputCount = 0;
+	InputMark = 0;
 	InputNext = 0;
 	InputDrained = false;
 	LfMayFollow = false;
 }
 
-// Makes sure an unread byte is at hand, reading the next block if needed.
-// False at the end of the data, after a failed read, or once an interrupt has
-// been requested.
-static bool FillInput()
+// Reads the next block. False at the end of the data, after a failed read,
+// or once an interrupt has been requested. A new block is searched once for
+// its first 0x1A: the input ends there, so no line needs to look for one
+// again.
+static bool ReadBlock()
 {
-	if (InputNext < InputCount)
-		return true;
 	if (InputDrained || IoStopped())
 		return false;
 	long got = SystemRead(InputBlock, InputBlockSize);
@@ -49,7 +50,16 @@ static bool FillInput()
 	}
 	InputCount = static_cast<int>(got);
 	InputNext = 0;
+	const void *mark = std::memchr(InputBlock, EndOfFile, static_cast<size_t>(InputCount));
+	InputMark = mark != nullptr ? static_cast<int>(static_cast<const unsigned char *>(mark) - InputBlock)
+	                            : InputCount;
 	return true;
+}
+
+// Makes sure an unread byte is at hand, reading the next block if needed.
+static bool FillInput()
+{
+	return InputNext < InputCount || ReadBlock();
 }
 
 // Consumes the LF that directly follows a line's CR. This is done when the
@@ -65,13 +75,11 @@ static void SkipLineFeedAfterCr()
 		++InputNext;
 }
 
-// The offset of the first CR or 0x1A among n bytes, or n when there is none.
-static int LineEndOffset(const unsigned char *bytes, int n)
+// The offset of the first CR among n bytes, or n when there is none.
+static int CarriageReturnOffset(const unsigned char *bytes, int n)
 {
 	const void *cr = std::memchr(bytes, CarriageReturn, static_cast<size_t>(n));
-	int end = cr != nullptr ? static_cast<int>(static_cast<const unsigned char *>(cr) - bytes) : n;
-	const void *eof = std::memchr(bytes, EndOfFile, static_cast<size_t>(end));
-	return eof != nullptr ? static_cast<int>(static_cast<const unsigned char *>(eof) - bytes) : end;
+	return cr != nullptr ? static_cast<int>(static_cast<const unsigned char *>(cr) - bytes) : n;
 }
 
 bool AtEndOfInput()
@@ -81,7 +89,7 @@ bool AtEndOfInput()
 	SkipLineFeedAfterCr();
 	if (!FillInput())
 		return true;
-	if (InputBlock[InputNext] != EndOfFile)
+	if (InputNext != InputMark)
 		return false;
 	NoteInputEndMark(InputCount - InputNext);
 	return true;
@@ -89,30 +97,26 @@ bool AtEndOfInput()
 
 // Copies bytes up to the next CR or 0x1A, at most 255 of them; then consumes
 // the rest of the line up to and including its CR. A 0x1A stays unread so
-// that the next end-of-input test sees it.
+// that the next end-of-input test sees it. Each block's part of the line is
+// found once: its first 255 bytes in all are copied and the others dropped,
+// which reads the same blocks, one at a time, as copying first and then
+// skipping to the line end.
 void ReadInputLine(BoundedText &line)
 {
 	line.Length = 0;
 	if (IoStopped())
 		return;
 	SkipLineFeedAfterCr();
-	while (line.Length < TextCapacity && FillInput()) {
-		int room = TextCapacity - line.Length;
-		int available = InputCount - InputNext;
-		int limit = available < room ? available : room;
-		const unsigned char *from = InputBlock + InputNext;
-		int n = LineEndOffset(from, limit);
-		std::memcpy(line.Bytes + line.Length, from, static_cast<size_t>(n));
-		line.Length = static_cast<std::uint8_t>(line.Length + n);
-		InputNext += n;
-		if (n < limit)
-			break;
-	}
 	while (FillInput()) {
 		const unsigned char *from = InputBlock + InputNext;
-		int n = LineEndOffset(from, InputCount - InputNext);
+		int n = CarriageReturnOffset(from, InputMark - InputNext);
+		int room = TextCapacity - line.Length;
+		int copied = n < room ? n : room;
+		std::memcpy(line.Bytes + line.Length, from, static_cast<size_t>(copied));
+		line.Length = static_cast<std::uint8_t>(line.Length + copied);
+		NoteBytesDiscarded(n - copied);
 		InputNext += n;
-		NoteBytesDiscarded(n);
+		// Short of the block's end the line stopped at its CR or at the 0x1A.
 		if (InputNext < InputCount) {
 			if (InputBlock[InputNext] == CarriageReturn) {
 				++InputNext;

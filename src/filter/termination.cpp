@@ -36,18 +36,16 @@ static void WriteFailureReport(std::uint16_t code, std::uint32_t site)
 // An interrupt ends the run with 255 and no report; a failure with the report
 // and its code. Either way the buffered bytes go out first, and a failure of
 // that last write-out changes nothing.
-void CheckIo(std::uint32_t site)
+void StopRun(std::uint32_t site)
 {
 	if (BreakRequested) {
 		FlushOutput();
 		EndRun(BreakExitStatus);
 	}
-	if (PendingIoError != 0) {
-		std::uint16_t code = PendingIoError;
-		FlushOutput();
-		WriteFailureReport(code, site);
-		EndRun(code & 0xFF);
-	}
+	std::uint16_t code = PendingIoError;
+	FlushOutput();
+	WriteFailureReport(code, site);
+	EndRun(code & 0xFF);
 }
 
 // A complete run whose last bytes cannot be written is a failure like any

@@ -12,6 +12,8 @@
 //                                                  complete run
 #pragma once
 
+#include "stream/io_state.h"
+
 #include <cstdint>
 
 inline constexpr std::uint32_t SiteAtEndOfInput = 0x0001'0001;
@@ -25,14 +27,23 @@ inline constexpr std::uint32_t SiteFinalWriteOut = 0x0002'0006;
 
 inline constexpr int BreakExitStatus = 255;
 
+// Ends the run through the termination sequence after an interrupt or a
+// failed read or write; site names the check that found it.
+[[noreturn]] void StopRun(std::uint32_t site);
+
 // The sandbox could not be set up and the run did not start. It lies above
 // the system's error numbers (at most 133), the codes 150 to 181 and the
 // shell's 128 + signal, so it cannot be taken for any of them.
 inline constexpr int SandboxExitStatus = 200;
 
 // Ends the run at once if a read or write has failed or an interrupt has been
-// requested; otherwise does nothing.
-void CheckIo(std::uint32_t site);
+// requested; otherwise does nothing. It follows every read and every unit
+// written, so the test itself is inline and the stop is not.
+inline void CheckIo(std::uint32_t site)
+{
+	if (IoStopped())
+		StopRun(site);
+}
 
 // Ends a complete run: writes out the rest of the stream and exits with 0, or
 // with the failure's code if those last bytes could not be written.

@@ -19,40 +19,49 @@ static int HexDigit(std::uint8_t b)
 // convert.
 bool TextToInt32(const BoundedText &text, std::int32_t &value)
 {
+	return TextToInt32(text.Bytes, text.Length, value);
+}
+
+// A decimal magnitude is summed in 64 bits and checked against the limit
+// after every digit: it cannot wrap before it passes the limit, and the first
+// digit that passes it stops the conversion.
+bool TextToInt32(const std::uint8_t *bytes, int length, std::int32_t &value)
+{
 	int i = 0;
-	const int n = text.Length;
-	while (i < n && text.Bytes[i] == ' ')
+	const int n = length;
+	while (i < n && bytes[i] == ' ')
 		++i;
 	bool negative = false;
-	if (i < n && (text.Bytes[i] == '+' || text.Bytes[i] == '-')) {
-		negative = text.Bytes[i] == '-';
+	if (i < n && (bytes[i] == '+' || bytes[i] == '-')) {
+		negative = bytes[i] == '-';
 		++i;
 	}
 	if (i == n)
 		return false;
 
 	std::uint32_t magnitude = 0;
-	if (text.Bytes[i] == '$') {
+	if (bytes[i] == '$') {
 		++i;
 		if (i == n)
 			return false;
 		for (; i < n; ++i) {
-			int d = HexDigit(text.Bytes[i]);
+			int d = HexDigit(bytes[i]);
 			if (d < 0 || magnitude > 0x0FFF'FFFFu)
 				return false;
 			magnitude = magnitude << 4 | static_cast<std::uint32_t>(d);
 		}
 	} else {
-		const std::uint32_t limit = negative ? 0x8000'0000u : 0x7FFF'FFFFu;
+		const std::uint64_t limit = negative ? 0x8000'0000u : 0x7FFF'FFFFu;
+		std::uint64_t sum = 0;
 		for (; i < n; ++i) {
-			std::uint8_t b = text.Bytes[i];
-			if (b < '0' || b > '9')
+			unsigned d = bytes[i] - 48u; // '0'; wraps for bytes below it
+			if (d > 9)
 				return false;
-			std::uint32_t d = b - '0';
-			if (magnitude > (limit - d) / 10)
+			sum = sum * 10 + d;
+			if (sum > limit)
 				return false;
-			magnitude = magnitude * 10 + d;
 		}
+		magnitude = static_cast<std::uint32_t>(sum);
 	}
 	// A hex pattern is negated modulo 2^32; a decimal one is within range.
 	value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);

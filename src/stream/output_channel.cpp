@@ -45,12 +45,8 @@ static void Store(const std::uint8_t *from, int left, bool isText)
 		int n = left < room ? left : room;
 		unsigned char *to = OutputChannel.Buffer + OutputChannel.Count;
 		std::memcpy(to, from, static_cast<size_t>(n));
-		if (isText) {
-			unsigned char *zero = to;
-			while ((zero = static_cast<unsigned char *>(
-			            std::memchr(zero, 0, static_cast<size_t>(to + n - zero)))))
-				*zero++ = ' ';
-		}
+		if (isText)
+			BlankZeros(to, n);
 		OutputChannel.Count += n;
 		from += n;
 		left -= n;
@@ -61,33 +57,14 @@ static void Store(const std::uint8_t *from, int left, bool isText)
 	}
 }
 
-// Stores one byte; a full buffer goes out at once.
-void PutByte(std::uint8_t byte)
+void StoreBytes(const std::uint8_t *bytes, int n)
 {
-	if (IoStopped())
-		return;
-	OutputChannel.Buffer[OutputChannel.Count++] = byte;
-	if (OutputChannel.Count == OutputBufferSize)
-		FlushOutput();
-}
-
-// Stores a run of fixed bytes, as single bytes one after another.
-void PutBytes(const std::uint8_t *bytes, int n)
-{
-	if (IoStopped())
-		return;
 	Store(bytes, n, false);
 }
 
-// Stores the bytes of a text field. A zero byte inside the text goes out as a
-// space: the stream ends every text field with a zero byte and has no escape,
-// so a zero from the input would end the field early and let the rest of the
-// line be read as records.
-void PutText(const BoundedText &text)
+void StoreTextBytes(const std::uint8_t *bytes, int n)
 {
-	if (IoStopped())
-		return;
-	Store(text.Bytes, text.Length, true);
+	Store(bytes, n, true);
 }
 
 // Ends a unit: on a device its bytes go out now rather than when the buffer

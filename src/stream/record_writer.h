@@ -22,6 +22,6 @@ inline constexpr std::uint8_t StreamSignature[] = {0x42, 0x49, 0x23, 0x50, 0x49,
 void WriteSignature();
 void EmitFileRecord(const BoundedText &name);
 void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText);
-void EmitDiagnosticMessage(std::uint16_t lineNumber, const BoundedText &kindText,
-                           const BoundedText &messageText);
+void EmitDiagnosticMessage(std::uint16_t lineNumber, const std::uint8_t *kindBytes, int kindLength,
+                           const std::uint8_t *messageBytes, int messageLength);
 void WriteEndMarker();

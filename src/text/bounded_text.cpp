@@ -6,30 +6,19 @@
 #include <cstring>
 
 // The position of the first occurrence of pattern in text, or 0. An empty
-// pattern is never found. Every candidate position is tried in turn, so an
-// occurrence that overlaps a failed partial match is still found.
+// pattern is never found.
 std::int16_t FindText(const BoundedText &pattern, const BoundedText &text)
 {
+	return FindTextFrom(pattern, text, 1);
+}
+
+// The leftmost occurrence is at position 1 exactly when the text begins with
+// the pattern, so one comparison at the start replaces the search.
+bool FoundAtStart(const BoundedText &pattern, const BoundedText &text)
+{
 	const int m = pattern.Length;
-	const int n = text.Length;
-	if (m == 0 || m > n)
-		return 0;
-	const std::uint8_t first = pattern.Bytes[0];
-	const std::uint8_t *at = text.Bytes;
-	const std::uint8_t *last = text.Bytes + (n - m);
-	while (at <= last) {
-		const void *hit = std::memchr(at, first, static_cast<std::size_t>(last - at + 1));
-		if (hit == nullptr)
-			return 0;
-		at = static_cast<const std::uint8_t *>(hit);
-		int k = 1;
-		while (k < m && at[k] == pattern.Bytes[k])
-			++k;
-		if (k == m)
-			return static_cast<std::int16_t>(at - text.Bytes + 1);
-		++at;
-	}
-	return 0;
+	return m != 0 && m <= text.Length && text.Bytes[0] == pattern.Bytes[0] &&
+	       std::memcmp(pattern.Bytes, text.Bytes, static_cast<std::size_t>(m)) == 0;
 }
 
 // The run of at most count bytes from position start on. A start of 0 or less
@@ -88,4 +77,40 @@ void StripBlanks(BoundedText &text)
 			text.Bytes[kept++] = b;
 	}
 	text.Length = static_cast<std::uint8_t>(kept);
+}
+
+// The run CopyText would give, copied into the target, then stripped; most
+// names hold no blank, so the strip runs only when a search finds one.
+void CopyWithoutBlanks(BoundedText &target, const BoundedText &source, int start, int count)
+{
+	if (start < 1)
+		start = 1;
+	int available = source.Length - start + 1;
+	int taken = count < available ? count : available;
+	if (taken <= 0) {
+		target.Length = 0;
+		return;
+	}
+	std::memmove(target.Bytes, source.Bytes + (start - 1), static_cast<std::size_t>(taken));
+	target.Length = static_cast<std::uint8_t>(taken);
+	if (std::memchr(target.Bytes, ' ', static_cast<std::size_t>(taken)) != nullptr ||
+	    std::memchr(target.Bytes, '\t', static_cast<std::size_t>(taken)) != nullptr)
+		StripBlanks(target);
+}
+
+// The run CopyText would give, appended in place: the target keeps its bytes
+// and takes as much of the run as fits in 255, as AppendText does.
+void AppendPart(BoundedText &target, const BoundedText &source, int start, int count)
+{
+	if (start < 1)
+		start = 1;
+	int available = source.Length - start + 1;
+	int room = TextCapacity - target.Length;
+	int taken = count < available ? count : available;
+	taken = taken < room ? taken : room;
+	if (taken <= 0)
+		return;
+	std::memmove(target.Bytes + target.Length, source.Bytes + (start - 1),
+	             static_cast<std::size_t>(taken));
+	target.Length = static_cast<std::uint8_t>(target.Length + taken);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 inline constexpr int TextCapacity = 255;
@@ -45,3 +46,58 @@ BoundedText CopyText(const BoundedText &text, std::int16_t start, std::int16_t c
 void DeleteText(BoundedText &text, std::int16_t start, std::int16_t count);
 BoundedText AppendText(const BoundedText &first, const BoundedText &second);
 void StripBlanks(BoundedText &text);
+
+// The same results as short chains of the operations above, worked on
+// positions in a text instead of on copies of it, for the line handling that
+// runs once per input line.
+
+// FindText on what is left of text once its first start - 1 bytes are
+// deleted, given as a position in the whole text: the first occurrence that
+// begins at start or later, or 0. A start of 0 or less counts as 1.
+//
+// Every candidate position from start on is tried in turn, so an occurrence
+// that overlaps a failed partial match is still found. Spaces are the
+// commonest byte of a line, so rather than the pattern's first byte the scan
+// looks for its first byte that is not a space (its first byte when all are),
+// the anchor, and compares the whole pattern at the candidate each hit
+// belongs to. Hits come in the order of their candidates, and every
+// occurrence holds the anchor, so the first candidate that matches is the
+// leftmost occurrence: the same answer as trying each candidate in turn.
+inline std::int16_t FindTextFrom(const BoundedText &pattern, const BoundedText &text, int start)
+{
+	const int m = pattern.Length;
+	if (start < 1)
+		start = 1;
+	if (m == 0 || start - 1 + m > text.Length)
+		return 0;
+	int anchor = 0;
+	while (anchor < m - 1 && pattern.Bytes[anchor] == ' ')
+		++anchor;
+	const std::uint8_t key = pattern.Bytes[anchor];
+	const std::uint8_t *at = text.Bytes + (start - 1) + anchor;            // where the next hit may lie
+	const std::uint8_t *end = text.Bytes + (text.Length - m) + anchor + 1; // past the last candidate's
+	while (at < end) {
+		const void *hit = std::memchr(at, key, static_cast<std::size_t>(end - at));
+		if (hit == nullptr)
+			return 0;
+		at = static_cast<const std::uint8_t *>(hit);
+		const std::uint8_t *candidate = at - anchor;
+		int k = 0;
+		while (k < m && candidate[k] == pattern.Bytes[k])
+			++k;
+		if (k == m)
+			return static_cast<std::int16_t>(candidate - text.Bytes + 1);
+		++at;
+	}
+	return 0;
+}
+
+// Whether FindText(pattern, text) gives 1, that is, whether the text begins
+// with the pattern. An empty pattern is never found, so it gives false.
+bool FoundAtStart(const BoundedText &pattern, const BoundedText &text);
+
+// target := CopyText(source, start, count), then StripBlanks(target).
+void CopyWithoutBlanks(BoundedText &target, const BoundedText &source, int start, int count);
+
+// target := AppendText(target, CopyText(source, start, count)).
+void AppendPart(BoundedText &target, const BoundedText &source, int start, int count);

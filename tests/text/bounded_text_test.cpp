@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 static BoundedText T(const std::string &s)
 {
@@ -164,4 +165,118 @@ TEST(Assignment, KeepsAllBytes)
 	BoundedText target = T("old");
 	target = source;
 	EXPECT_EQ(S(target), FullNumbered);
+}
+
+// The search the way its rule reads: every candidate, byte by byte.
+static int NaiveFind(const std::string &pattern, const std::string &text)
+{
+	if (pattern.empty() || pattern.size() > text.size())
+		return 0;
+	for (size_t c = 0; c + pattern.size() <= text.size(); ++c)
+		if (text.compare(c, pattern.size(), pattern) == 0)
+			return static_cast<int>(c) + 1;
+	return 0;
+}
+
+// Every text of up to 7 bytes over space, colon and 'a'.
+static std::vector<std::string> SmallTexts(size_t longest)
+{
+	std::vector<std::string> all = {""};
+	for (size_t i = 0; all[i].size() < longest; ++i)
+		for (char c : {' ', ':', 'a'})
+			all.push_back(all[i] + c);
+	return all;
+}
+
+// FindText and FindTextFrom skip to the pattern's first byte that is not a
+// space; every pattern and text over a small alphabet, from every start,
+// gives what the plain search gives on the text with its front deleted.
+TEST(FindTextFrom, AgreesWithThePlainSearchEverywhere)
+{
+	const std::vector<std::string> texts = SmallTexts(7);
+	const std::vector<std::string> patterns = SmallTexts(3);
+	for (const std::string &text : texts) {
+		for (const std::string &pattern : patterns) {
+			ASSERT_EQ(FindText(T(pattern), T(text)), NaiveFind(pattern, text))
+			    << "'" << pattern << "' in '" << text << "'";
+			for (int start = -1; start <= static_cast<int>(text.size()) + 2; ++start) {
+				const size_t skip = start > 1 ? static_cast<size_t>(start - 1) : 0;
+				const int inRest =
+				    skip <= text.size() ? NaiveFind(pattern, text.substr(skip)) : 0;
+				const int expected = inRest == 0 ? 0 : inRest + static_cast<int>(skip);
+				ASSERT_EQ(FindTextFrom(T(pattern), T(text), start), expected)
+				    << "'" << pattern << "' in '" << text << "' from " << start;
+			}
+		}
+	}
+}
+
+TEST(FindTextFrom, AtTheEndOfAFullText)
+{
+	const std::string full = std::string(252, 'x') + " : ";
+	EXPECT_EQ(FindTextFrom(T(" : "), T(full), 1), 253);
+	EXPECT_EQ(FindTextFrom(T(" : "), T(full), 253), 253);
+	EXPECT_EQ(FindTextFrom(T(" : "), T(full), 254), 0);
+	EXPECT_EQ(FindTextFrom(T(" "), T(full), 255), 255);
+	EXPECT_EQ(FindTextFrom(T(" "), T(full), 256), 0);
+	EXPECT_EQ(FindTextFrom(T("x"), T(full), 300), 0);
+	EXPECT_EQ(FindTextFrom(T(FullNumbered), T(FullNumbered), 1), 1);
+	EXPECT_EQ(FindTextFrom(T(FullNumbered), T(FullNumbered), 2), 0);
+}
+
+TEST(FoundAtStart, IsFindTextGivingOne)
+{
+	const std::vector<std::string> texts = SmallTexts(4);
+	for (const std::string &text : texts)
+		for (const std::string &pattern : texts)
+			ASSERT_EQ(FoundAtStart(T(pattern), T(text)), FindText(T(pattern), T(text)) == 1)
+			    << "'" << pattern << "' in '" << text << "'";
+	EXPECT_TRUE(FoundAtStart(T(FullNumbered), T(FullNumbered)));
+	EXPECT_FALSE(FoundAtStart(T(""), T("")));
+}
+
+// CopyWithoutBlanks against CopyText followed by StripBlanks, AppendPart
+// against AppendText of a CopyText, for starts and counts in and out of range
+// and at the 255-byte cut.
+TEST(CopyWithoutBlanks, IsCopyThenStrip)
+{
+	const std::string blanky = " a\tb  c\t\t" + std::string(240, 'd') + " e\tf";
+	for (const std::string &source :
+	     {std::string("ab c\td"), std::string(" \t "), std::string(), blanky}) {
+		for (int start : {-5, 0, 1, 2, 3, 5, 6, 7, 254, 255, 256}) {
+			for (int count : {-1, 0, 1, 2, 4, 9, 254, 255, 300}) {
+				BoundedText expected = CopyText(T(source), static_cast<std::int16_t>(start),
+				                                static_cast<std::int16_t>(count));
+				StripBlanks(expected);
+				BoundedText target = T("stale bytes");
+				CopyWithoutBlanks(target, T(source), start, count);
+				ASSERT_EQ(S(target), S(expected))
+				    << "'" << source << "' from " << start << " for " << count;
+			}
+		}
+	}
+}
+
+TEST(AppendPart, IsAppendOfACopy)
+{
+	for (const std::string &first :
+	     {std::string(), std::string("K"), std::string(250, 'k'), std::string(254, 'k'), Full}) {
+		for (int start : {-1, 0, 1, 3, 255, 256}) {
+			for (int count : {-1, 0, 2, 10, 300}) {
+				const BoundedText expected = AppendText(
+				    T(first), CopyText(T(FullNumbered), static_cast<std::int16_t>(start),
+				                       static_cast<std::int16_t>(count)));
+				BoundedText target = T(first);
+				AppendPart(target, T(FullNumbered), start, count);
+				ASSERT_EQ(S(target), S(expected))
+				    << first.size() << " bytes, then from " << start << " for " << count;
+			}
+		}
+	}
+	// A chain cut at 255 as the appends are: kind, " (", extra, ")".
+	BoundedText kind = T(std::string(200, 'k'));
+	AppendPart(kind, T(" ("), 1, 2);
+	AppendPart(kind, T(std::string(60, 'e')), 1, 60);
+	AppendPart(kind, T(")"), 1, 1);
+	EXPECT_EQ(S(kind), std::string(200, 'k') + " (" + std::string(53, 'e'));
 }

@@ -19,6 +19,10 @@ static constexpr BoundedText MainFileKeyword = MakeText("Assembliere");
 static constexpr BoundedText SummaryStartKeyword = MakeText("Assemblierzeit");
 static constexpr BoundedText SummaryEndKeyword = MakeText("Restspeicher");
 
+// Every line is searched for the summary keyword; its 'A' is also the first
+// byte of the ".ASM" in most file names, its 'z' is rare.
+static constexpr int SummaryStartAnchor = 10;
+
 // A main-file line loses the keyword and the one byte after it, whatever that
 // byte is; every blank goes from the rest, so the words run together.
 static constexpr std::int16_t MainFilePrefixLength = 12;
@@ -38,7 +42,7 @@ static void HandleLine()
 		NoteLineVerdict(LineVerdict::MainFile, SpanOf(MainFileName));
 		return;
 	}
-	if (FindText(SummaryStartKeyword, CurrentLine) != 0) {
+	if (FindTextAnchored(SummaryStartKeyword, CurrentLine, 1, SummaryStartAnchor) != 0) {
 		EmitSummaryMessage(MainFileName, CurrentLine);
 		CheckIo(SiteSummaryMessage);
 		SummaryActive = true;

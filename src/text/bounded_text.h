@@ -56,23 +56,24 @@ void StripBlanks(BoundedText &text);
 // begins at start or later, or 0. A start of 0 or less counts as 1.
 //
 // Every candidate position from start on is tried in turn, so an occurrence
-// that overlaps a failed partial match is still found. Spaces are the
-// commonest byte of a line, so rather than the pattern's first byte the scan
-// looks for its first byte that is not a space (its first byte when all are),
-// the anchor, and compares the whole pattern at the candidate each hit
-// belongs to. Hits come in the order of their candidates, and every
-// occurrence holds the anchor, so the first candidate that matches is the
-// leftmost occurrence: the same answer as trying each candidate in turn.
-inline std::int16_t FindTextFrom(const BoundedText &pattern, const BoundedText &text, int start)
+// that overlaps a failed partial match is still found. Rather than trying
+// each one, the scan looks for one fixed byte of the pattern, the one at
+// index anchor (0 to its length - 1), and compares the whole pattern at the
+// candidate each hit belongs to. Any byte of the pattern serves: every
+// occurrence holds it at that index, and hits come in the order of their
+// candidates, so the first candidate that matches is the leftmost occurrence,
+// the same answer as trying each candidate in turn. A hit whose candidate
+// would begin before start or run past the text's end is never looked at, as
+// the scan covers only the anchors of candidates inside those bounds. The
+// caller picks the byte that is rarest in the lines it searches.
+inline std::int16_t FindTextAnchored(const BoundedText &pattern, const BoundedText &text, int start,
+                                     int anchor)
 {
 	const int m = pattern.Length;
 	if (start < 1)
 		start = 1;
 	if (m == 0 || start - 1 + m > text.Length)
 		return 0;
-	int anchor = 0;
-	while (anchor < m - 1 && pattern.Bytes[anchor] == ' ')
-		++anchor;
 	const std::uint8_t key = pattern.Bytes[anchor];
 	const std::uint8_t *at = text.Bytes + (start - 1) + anchor;            // where the next hit may lie
 	const std::uint8_t *end = text.Bytes + (text.Length - m) + anchor + 1; // past the last candidate's
@@ -90,6 +91,16 @@ inline std::int16_t FindTextFrom(const BoundedText &pattern, const BoundedText &
 		++at;
 	}
 	return 0;
+}
+
+// FindTextAnchored on the pattern's first byte that is not a space (its first
+// byte when all are): spaces are the commonest byte of a line.
+inline std::int16_t FindTextFrom(const BoundedText &pattern, const BoundedText &text, int start)
+{
+	int anchor = 0;
+	while (anchor < pattern.Length - 1 && pattern.Bytes[anchor] == ' ')
+		++anchor;
+	return FindTextAnchored(pattern, text, start, anchor);
 }
 
 // Whether FindText(pattern, text) gives 1, that is, whether the text begins

@@ -189,8 +189,9 @@ static std::vector<std::string> SmallTexts(size_t longest)
 }
 
 // FindText and FindTextFrom skip to the pattern's first byte that is not a
-// space; every pattern and text over a small alphabet, from every start,
-// gives what the plain search gives on the text with its front deleted.
+// space, FindTextAnchored to any byte of it; every pattern and text over a
+// small alphabet, from every start and with every anchor, gives what the
+// plain search gives on the text with its front deleted.
 TEST(FindTextFrom, AgreesWithThePlainSearchEverywhere)
 {
 	const std::vector<std::string> texts = SmallTexts(7);
@@ -206,6 +207,11 @@ TEST(FindTextFrom, AgreesWithThePlainSearchEverywhere)
 				const int expected = inRest == 0 ? 0 : inRest + static_cast<int>(skip);
 				ASSERT_EQ(FindTextFrom(T(pattern), T(text), start), expected)
 				    << "'" << pattern << "' in '" << text << "' from " << start;
+				for (int anchor = 0; anchor < static_cast<int>(pattern.size()); ++anchor)
+					ASSERT_EQ(FindTextAnchored(T(pattern), T(text), start, anchor),
+					          expected)
+					    << "'" << pattern << "' in '" << text << "' from " << start
+					    << " anchored at " << anchor;
 			}
 		}
 	}
@@ -222,6 +228,9 @@ TEST(FindTextFrom, AtTheEndOfAFullText)
 	EXPECT_EQ(FindTextFrom(T("x"), T(full), 300), 0);
 	EXPECT_EQ(FindTextFrom(T(FullNumbered), T(FullNumbered), 1), 1);
 	EXPECT_EQ(FindTextFrom(T(FullNumbered), T(FullNumbered), 2), 0);
+	EXPECT_EQ(FindTextAnchored(T(FullNumbered), T(FullNumbered), 1, 254), 1);
+	EXPECT_EQ(FindTextAnchored(T(" : "), T(full), 253, 2), 253);
+	EXPECT_EQ(FindTextAnchored(T(" : "), T(full), 254, 2), 0);
 }
 
 TEST(FoundAtStart, IsFindTextGivingOne)

@@ -154,6 +154,28 @@ TEST(FilterAgainstReference, EndMarkInsideALine)
 	}
 }
 
+// A zero byte in each field of a line between two clean ones, with a filler in
+// front that moves it across every block boundary: the records that fit in the
+// buffer and those stored piece by piece both go out with the zero blanked.
+TEST(FilterAgainstReference, ZeroBytesWhereverTheBlocksCut)
+{
+	const std::string zero("\0", 1);
+	const std::vector<std::string> lines = {
+	    "F" + zero + "G : K Zeile 1 : m",    "F : K" + zero + " Zeile 2 : m",
+	    "F : K Zeile 3 (x" + zero + ") : m", "F : K Zeile 4 : m" + zero + "n",
+	    zero + "Assemblierzeit 1 s",
+	};
+	for (const std::string &line : lines) {
+		for (size_t fill = 0; fill <= 140; ++fill) {
+			const std::string input = std::string(fill, 'f') + "\r\nA : K Zeile 5 : clean\r\n" +
+			                          line + "\r\nB : K Zeile 6 : clean\r\n";
+			for (int blockSize : {128, 7})
+				ASSERT_EQ(Hex(Filter(input, blockSize)), Hex(Reference(input)))
+				    << "filler " << fill << ", reads of " << blockSize;
+		}
+	}
+}
+
 // Whole logs: the sample and every input of the filter fuzzer's corpus.
 TEST(FilterAgainstReference, LogsAndCorpus)
 {

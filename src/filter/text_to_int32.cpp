@@ -27,6 +27,23 @@ bool TextToInt32(const BoundedText &text, std::int32_t &value)
 // digit that passes it stops the conversion.
 bool TextToInt32(const std::uint8_t *bytes, int length, std::int32_t &value)
 {
+	// The common case first: one to nine decimal digits and nothing else. No
+	// space, sign or "$" to look at, and nine digits stay below 2^31 - 1, so
+	// no limit check either. Any other byte leaves it to the general steps.
+	if (length >= 1 && length <= 9) {
+		std::uint32_t sum = 0;
+		int k = 0;
+		for (; k < length; ++k) {
+			unsigned d = bytes[k] - 48u; // '0'; wraps for bytes below it
+			if (d > 9)
+				break;
+			sum = sum * 10 + d;
+		}
+		if (k == length) {
+			value = static_cast<std::int32_t>(sum);
+			return true;
+		}
+	}
 	int i = 0;
 	const int n = length;
 	while (i < n && bytes[i] == ' ')

@@ -61,7 +61,7 @@ def heap_allocations(filter_path, log, work):
     result = subprocess.run(["valgrind", "--tool=memcheck", filter_path], stdin=open(log, "rb"),
                             stdout=open(os.path.join(work, "out.bin"), "wb"), stderr=subprocess.PIPE, text=True)
     match = re.search(r"total heap usage: ([\d,]+) allocs, [\d,]+ frees, ([\d,]+) bytes", result.stderr)
-    if not match:
+    if result.returncode != 0 or not match:
         fail("no heap summary from valgrind:\n" + result.stderr)
     return int(match.group(1).replace(",", "")), int(match.group(2).replace(",", ""))
 
@@ -72,7 +72,7 @@ def instructions(filter_path, log, work):
                             stdin=open(log, "rb"), stdout=open(os.path.join(work, "out.bin"), "wb"),
                             stderr=subprocess.PIPE, text=True)
     match = re.search(r"Collected : (\d+)", result.stderr)
-    if not match:
+    if result.returncode != 0 or not match:
         fail("no instruction count from callgrind:\n" + result.stderr)
     return int(match.group(1))
 
@@ -82,11 +82,16 @@ def main():
     parser.add_argument("filter", help="the asmfilter binary to measure")
     parser.add_argument("work", help="folder for the logs and outputs")
     parser.add_argument("--runs", type=int, default=15, help="timed runs of each program (default 15)")
+    parser.add_argument("--under-valgrind", metavar="FILTER",
+                        help="the same filter built without the sandbox, for the counts under valgrind, whose "
+                             "own system calls the sandbox would refuse (default: the filter measured)")
     args = parser.parse_args()
     if args.runs < 1:
         fail("--runs must be at least 1")
-    if not os.access(args.filter, os.X_OK):
-        fail(f"{args.filter} is not an executable program")
+    counted = args.under_valgrind or args.filter
+    for program in (args.filter, counted):
+        if not os.access(program, os.X_OK):
+            fail(f"{program} is not an executable program")
     for tool in ("dd", "valgrind", "/usr/bin/time"):
         need(tool)
     os.makedirs(args.work, exist_ok=True)
@@ -112,15 +117,15 @@ def main():
                      f"asmfilter {ours:.3f} s, dd bs=128 {floor:.3f} s", f"ratio {ratios[form]:.3f}",
                      ratios[form] <= TARGET_RATIO[form]))
     for form in ("mixed", "diagnostics"):
-        per_byte = instructions(args.filter, logs[form, "1m"], args.work) / os.path.getsize(logs[form, "1m"])
+        per_byte = instructions(counted, logs[form, "1m"], args.work) / os.path.getsize(logs[form, "1m"])
         rows.append((f"instructions per input byte, 1 MiB {form} log", f"{per_byte:.1f}", "",
                      per_byte <= TARGET_INSTRUCTIONS_PER_BYTE))
     small = peak_kb(args.filter, logs["mixed", "1k"], args.work)
     large = peak_kb(args.filter, logs["mixed", "64m"], args.work)
     rows.append(("peak resident memory, 1 KiB / 64 MiB", f"{small} KB / {large} KB", f"spread {abs(large - small)} KB",
                  max(small, large) <= TARGET_PEAK_KB and abs(large - small) <= TARGET_PEAK_SPREAD_KB))
-    base_allocs, base_bytes = heap_allocations(args.filter, empty, args.work)
-    run_allocs, run_bytes = heap_allocations(args.filter, logs["diagnostics", "1m"], args.work)
+    base_allocs, base_bytes = heap_allocations(counted, empty, args.work)
+    run_allocs, run_bytes = heap_allocations(counted, logs["diagnostics", "1m"], args.work)
     rows.append(("heap allocations, empty / 1 MiB log", f"{base_allocs} ({base_bytes} B) / {run_allocs} ({run_bytes} B)",
                  "none while running" if run_allocs == base_allocs else f"{run_allocs - base_allocs} while running",
                  run_allocs == base_allocs))

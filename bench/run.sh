@@ -9,5 +9,10 @@ for tool in valgrind /usr/bin/time python3; do
 done
 cmake --preset release >/dev/null
 cmake --build --preset release --target asmfilter asmfilter-decode >/dev/null
-python3 bench/bench.py build/release/asmfilter build/bench "$@"
+# Valgrind makes system calls of its own that the sandbox refuses, so the
+# counts under it come from the same release build without the sandbox.
+cmake --preset release -B build/release-unconfined -DASMFILTER_SANDBOX=OFF >/dev/null
+cmake --build build/release-unconfined --target asmfilter >/dev/null
+python3 bench/bench.py build/release/asmfilter build/bench \
+	--under-valgrind build/release-unconfined/asmfilter "$@"
 python3 bench/decode_bench.py build/release build/bench

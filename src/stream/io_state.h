@@ -18,8 +18,9 @@ inline void NoteIoError(std::uint16_t code)
 		PendingIoError = code;
 }
 
-// Whether a read or write step must do nothing.
+// Whether a read or write step must do nothing. It follows every read and
+// every unit, so both flags are read and tested together with one branch.
 inline bool IoStopped()
 {
-	return PendingIoError != 0 || BreakRequested != 0;
+	return (PendingIoError | static_cast<unsigned>(BreakRequested)) != 0;
 }

@@ -22,6 +22,7 @@ static constexpr BoundedText SummaryEndKeyword = MakeText("Restspeicher");
 // Every line is searched for the summary keyword; its 'A' is also the first
 // byte of the ".ASM" in most file names, its 'z' is rare.
 static constexpr int SummaryStartAnchor = 10;
+static_assert(SummaryStartKeyword.Bytes[SummaryStartAnchor] == 'z');
 
 // A main-file line loses the keyword and the one byte after it, whatever that
 // byte is; every blank goes from the rest, so the words run together.

@@ -171,3 +171,28 @@ void AppendShown(std::string &out, std::string_view raw, EscapeStyle style)
 	if (ascii < raw.size())
 		PutConverted(out, raw.substr(ascii), style);
 }
+
+// Room to move a shown field aside while it is encoded once more.
+static char Moved[MaxShownLength];
+
+void PercentEncodeFrom(std::string &out, size_t start, bool (*kept)(unsigned char))
+{
+	static const char Hex[] = "0123456789ABCDEF";
+	size_t first = start;
+	while (first < out.size() && kept(static_cast<unsigned char>(out[first])))
+		++first;
+	if (first == out.size())
+		return;
+	size_t length = out.size() - first;
+	std::memcpy(Moved, out.data() + first, length);
+	out.resize(first);
+	for (size_t i = 0; i < length; ++i) {
+		unsigned char c = static_cast<unsigned char>(Moved[i]);
+		if (kept(c)) {
+			out += static_cast<char>(c);
+		} else {
+			char escaped[3] = {'%', Hex[c >> 4], Hex[c & 15]};
+			out.append(escaped, 3);
+		}
+	}
+}

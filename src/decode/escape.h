@@ -21,3 +21,8 @@ inline constexpr size_t MaxShownLength = 8 * MaxTextLength;
 // come out as \xHH); Quoted shows the raw bytes. Appends at most
 // MaxShownLength characters, so that a string reserved for it never grows.
 void AppendShown(std::string &out, std::string_view raw, EscapeStyle style);
+
+// Percent-encodes what out holds from start on: every byte for which kept is
+// false becomes %HH. A run with nothing to encode (the usual case) is left
+// where it is. At most MaxShownLength bytes may follow start.
+void PercentEncodeFrom(std::string &out, size_t start, bool (*kept)(unsigned char));

@@ -5,18 +5,19 @@
 #include "decode/form.h"
 #include "decode/output.h"
 
-#include <cstring>
-
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;
 
-// Room to move a shown field while it is escaped once more.
-static char Moved[MaxShownLength];
-
-// True for a byte a workflow command escapes, besides CR and LF.
-static bool NeedsEscape(char c, bool property)
+// A workflow command escapes '%' everywhere, and ':' and ',' in a property
+// value, as %25, %3A and %2C; CR and LF are taken care of below.
+static bool KeptInMessage(unsigned char c)
 {
-	return c == '%' || (property && (c == ':' || c == ','));
+	return c != '%';
+}
+
+static bool KeptInProperty(unsigned char c)
+{
+	return c != '%' && c != ':' && c != ',';
 }
 
 // The offset of the first CR or LF in raw, or raw.size().
@@ -28,32 +29,6 @@ static size_t LineEndIn(std::string_view raw)
 	return i;
 }
 
-// Rewrites out from start on with a workflow command's escapes: '%' as %25,
-// and in a property value ':' and ',' as %3A and %2C. A piece with none of
-// them (the usual case) is left where it is.
-static void EscapeFrom(std::string &out, size_t start, bool property)
-{
-	size_t first = start;
-	while (first < out.size() && !NeedsEscape(out[first], property))
-		++first;
-	if (first == out.size())
-		return;
-	size_t length = out.size() - first;
-	std::memcpy(Moved, out.data() + first, length);
-	out.resize(first);
-	for (size_t i = 0; i < length; ++i) {
-		char c = Moved[i];
-		if (!NeedsEscape(c, property))
-			out += c;
-		else if (c == '%')
-			out += "%25";
-		else if (c == ':')
-			out += "%3A";
-		else
-			out += "%2C";
-	}
-}
-
 // Appends raw stream bytes converted and shown as on a line, with the
 // escapes of a workflow command. CR and LF are taken from the raw bytes and
 // written as %0D and %0A, so that they are escaped rather than shown as \xHH.
@@ -63,7 +38,7 @@ static void AppendEscaped(std::string &out, std::string_view raw, bool property)
 		size_t end = LineEndIn(raw);
 		size_t start = out.size();
 		AppendShown(out, raw.substr(0, end), EscapeStyle::Plain);
-		EscapeFrom(out, start, property);
+		PercentEncodeFrom(out, start, property ? KeptInProperty : KeptInMessage);
 		if (end == raw.size())
 			return;
 		out += raw[end] == '\r' ? "%0D" : "%0A";

@@ -6,16 +6,11 @@
 #include "decode/form.h"
 #include "decode/output.h"
 
-#include <cstring>
-
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;
 
 // Whether a result has been written, for the comma before the next one.
 static bool ResultWritten;
-
-// Room to move a shown field while it is encoded once more.
-static char Moved[MaxShownLength];
 
 // The rule of a diagnostic: its kind without a parenthesised extra such as
 // " (Makro INIT)". A summary line has a rule of its own, and a diagnostic
@@ -47,28 +42,11 @@ static bool KeptInUri(unsigned char c)
 // "//" would otherwise read as a host name.
 static void AppendUri(std::string &out, std::string_view file)
 {
-	static const char HexDigits[] = "0123456789ABCDEF";
 	if (!file.empty() && file.front() == '/')
 		out += "file://";
 	size_t start = out.size();
 	AppendShown(out, file, EscapeStyle::Plain);
-	size_t first = start;
-	while (first < out.size() && KeptInUri(static_cast<unsigned char>(out[first])))
-		++first;
-	if (first == out.size())
-		return;
-	size_t length = out.size() - first;
-	std::memcpy(Moved, out.data() + first, length);
-	out.resize(first);
-	for (size_t i = 0; i < length; ++i) {
-		unsigned char c = static_cast<unsigned char>(Moved[i]);
-		if (KeptInUri(c)) {
-			out += static_cast<char>(c);
-		} else {
-			char escaped[3] = {'%', HexDigits[c >> 4], HexDigits[c & 15]};
-			out.append(escaped, 3);
-		}
-	}
+	PercentEncodeFrom(out, start, KeptInUri);
 }
 
 // Appends text that is not from the stream (the decoder's own message) as a

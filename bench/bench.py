@@ -51,10 +51,16 @@ def wall_time(filter_path, log, work, runs):
     return statistics.median(ours), statistics.median(floor)
 
 
-def peak_kb(filter_path, log, work):
-    result = subprocess.run(["/usr/bin/time", "-f", "%M", filter_path], stdin=open(log, "rb"),
-                            stdout=open(os.path.join(work, "out.bin"), "wb"), stderr=subprocess.PIPE, text=True)
-    return int(result.stderr.strip().splitlines()[-1])
+def peak_kb(filter_path, log, work, runs=9):
+    """The median peak resident set of several runs: the same input gives
+    peaks some hundred KB apart from run to run (where the loader and the C
+    library land), which says nothing about memory that grows with input."""
+    peaks = []
+    for _ in range(runs):
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", filter_path], stdin=open(log, "rb"),
+                                stdout=open(os.path.join(work, "out.bin"), "wb"), stderr=subprocess.PIPE, text=True)
+        peaks.append(int(result.stderr.strip().splitlines()[-1]))
+    return int(statistics.median(peaks))
 
 
 def heap_allocations(filter_path, log, work):

@@ -29,19 +29,13 @@ TEST(DecoderSandbox, OpeningAFileAfterStartKillsTheDecoder)
 	if (!SandboxBuilt)
 		GTEST_SKIP() << NoSandbox;
 	const std::string stream = SampleStream();
-	std::string marker = WriteTempFile("");
-	unlink(marker.c_str());
-
 	// The library does create the file in a program that is not confined.
-	RunResult unconfined = RunCreatingMarker("/bin/cat", {}, stream, marker);
-	ASSERT_EQ(unconfined.ExitStatus, 0) << unconfined.Errors;
-	ASSERT_EQ(access(marker.c_str(), F_OK), 0) << "the library did not create the file";
-	unlink(marker.c_str());
-
-	RunResult r = RunCreatingMarker(Decoder, {}, stream, marker);
-	EXPECT_EQ(r.Signal, SIGSYS) << "exit status " << r.ExitStatus << ", " << r.Errors;
-	EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the decoder created " << marker;
-	unlink(marker.c_str());
+	OpenAfterStartProbe p = ProbeOpenAfterStart(Decoder, stream);
+	ASSERT_EQ(p.Control.ExitStatus, 0) << p.Control.Errors;
+	ASSERT_TRUE(p.ControlCreated) << "the library did not create the file";
+	EXPECT_EQ(p.Confined.Signal, SIGSYS)
+	    << "exit status " << p.Confined.ExitStatus << ", " << p.Confined.Errors;
+	EXPECT_FALSE(p.ConfinedCreated) << "the decoder created the file";
 }
 
 struct TracedCase {

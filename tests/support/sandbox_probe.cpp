@@ -13,6 +13,20 @@ RunResult RunCreatingMarker(const std::string &program, const std::vector<std::s
 	return RunProgram("/usr/bin/env", options);
 }
 
+OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input)
+{
+	OpenAfterStartProbe probe;
+	std::string marker = WriteTempFile("");
+	unlink(marker.c_str());
+	probe.Control = RunCreatingMarker("/bin/cat", {}, input, marker);
+	probe.ControlCreated = access(marker.c_str(), F_OK) == 0;
+	unlink(marker.c_str());
+	probe.Confined = RunCreatingMarker(program, {}, input, marker);
+	probe.ConfinedCreated = access(marker.c_str(), F_OK) == 0;
+	unlink(marker.c_str());
+	return probe;
+}
+
 RunResult RunTraced(const std::string &path, const RunOptions &options, std::string &trace)
 {
 	std::string log = WriteTempFile("");

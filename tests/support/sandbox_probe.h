@@ -12,6 +12,17 @@
 RunResult RunCreatingMarker(const std::string &program, const std::vector<std::string> &args,
                             const std::string &input, const std::string &marker);
 
+// A program that tries to create a file after start-up, beside a control
+// run of /bin/cat that shows the preloaded library does create it when
+// nothing stops it. The file is removed again after each run.
+struct OpenAfterStartProbe {
+	RunResult Control;
+	bool ControlCreated = false;
+	RunResult Confined;
+	bool ConfinedCreated = false;
+};
+OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input);
+
 // Where strace is expected; the tests that need it skip when it is missing.
 inline const std::string StracePath = "/usr/bin/strace";
 

@@ -13,6 +13,10 @@ cmake --build --preset release --target asmfilter asmfilter-decode >/dev/null
 # counts under it come from the same release build without the sandbox.
 cmake --preset release -B build/release-unconfined -DASMFILTER_SANDBOX=OFF >/dev/null
 cmake --build build/release-unconfined --target asmfilter >/dev/null
+# Both parts run even when the first misses a target; the status says
+# whether either did.
+status=0
 python3 bench/bench.py build/release/asmfilter build/bench \
-	--under-valgrind build/release-unconfined/asmfilter "$@"
-python3 bench/decode_bench.py build/release build/bench
+	--under-valgrind build/release-unconfined/asmfilter "$@" || status=1
+python3 bench/decode_bench.py build/release build/bench || status=1
+exit "$status"

@@ -10,7 +10,7 @@
 #include "memory_system.h"
 #include "stream_encoder.h"
 
-#include "decode/code_page.h"
+#include "shown/code_page.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"

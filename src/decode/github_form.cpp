@@ -1,7 +1,7 @@
 // GitHub Actions workflow commands, one per message, so that a workflow step
 // that decodes a stream annotates the files it names:
 // ::error file=F,line=L,col=C,title=KIND::TEXT
-#include "decode/escape.h"
+#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
 

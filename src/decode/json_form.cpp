@@ -1,5 +1,5 @@
 // One JSON object per line per message, for scripts.
-#include "decode/escape.h"
+#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
 

@@ -1,6 +1,6 @@
 // The default form, as compilers write it and editors read it:
 // FILE:LINE:COLUMN: LEVEL: TEXT
-#include "decode/escape.h"
+#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
 

@@ -2,7 +2,7 @@
 // as a line that people and editors read ("FILE:LINE:COLUMN: LEVEL: TEXT"),
 // as JSON, or as a list of records for debugging. It checks the stream as
 // it goes and says where and how a broken one breaks the rules.
-#include "decode/code_page.h"
+#include "shown/code_page.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"

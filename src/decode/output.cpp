@@ -1,6 +1,6 @@
 // Buffered standard output with write(2), and messages on standard error.
 #include "decode/output.h"
-#include "decode/escape.h"
+#include "shown/escape.h"
 
 #include <cerrno>
 #include <cstdarg>

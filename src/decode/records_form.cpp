@@ -1,6 +1,6 @@
 // The raw view for debugging a stream: every record with its byte offset,
 // texts as their bytes, without conversion.
-#include "decode/escape.h"
+#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
 

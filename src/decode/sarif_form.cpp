@@ -2,7 +2,7 @@
 // SARIF viewers. The log's head goes out before the first record, each result
 // as its message comes and the run's outcome at the end, so that memory stays
 // flat however many messages there are.
-#include "decode/escape.h"
+#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
 

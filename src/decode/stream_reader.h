@@ -2,12 +2,10 @@
 // file descriptor or from memory, in blocks and without allocating.
 #pragma once
 
+#include "shown/text_limit.h"
+
 #include <cstddef>
 #include <string_view>
-
-// No text field the filter writes is longer than 513 bytes; a longer one than
-// this breaks the stream.
-inline constexpr size_t MaxTextLength = 65536;
 
 enum class RecordKind { Signature, File, Message };
 

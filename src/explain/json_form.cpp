@@ -2,7 +2,7 @@
 // line gives; one more for the 0x1A that ends the input.
 #include "explain/explain_forms.h"
 
-#include "decode/escape.h"
+#include "shown/escape.h"
 #include "explain/explain_output.h"
 #include "explain/verdicts.h"
 

@@ -1,7 +1,7 @@
 // asmfilter-explain: runs the filter's own driver and parser over an
 // assembler's output and tells, for each input line, what the filter does
 // with it and why, instead of writing the stream.
-#include "decode/code_page.h"
+#include "shown/code_page.h"
 #include "explain/explain_forms.h"
 #include "explain/explain_options.h"
 #include "explain/explain_output.h"

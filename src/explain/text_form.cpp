@@ -2,7 +2,7 @@
 // quotes, converted from the code page, escaped so that one line stays one.
 #include "explain/explain_forms.h"
 
-#include "decode/escape.h"
+#include "shown/escape.h"
 #include "explain/explain_output.h"
 #include "explain/verdicts.h"
 

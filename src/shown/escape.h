@@ -1,7 +1,7 @@
 // Shows the bytes of a stream text so that each record stays on one line.
 #pragma once
 
-#include "decode/stream_reader.h"
+#include "shown/text_limit.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Conversion of the stream's texts to UTF-8. The converter is opened once,
 // before the decoder is confined; converting allocates nothing.
-#include "decode/code_page.h"
+#include "shown/code_page.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Escaping of text bytes for the decoder's output forms, after their
 // conversion to UTF-8. Runs of bytes that need nothing are appended whole.
-#include "decode/escape.h"
-#include "decode/code_page.h"
+#include "shown/escape.h"
+#include "shown/code_page.h"
 
 #include <cstdint>
 #include <cstring>

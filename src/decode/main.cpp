@@ -2,19 +2,17 @@
 // as a line that people and editors read ("FILE:LINE:COLUMN: LEVEL: TEXT"),
 // as JSON, or as a list of records for debugging. It checks the stream as
 // it goes and says where and how a broken one breaks the rules.
-#include "shown/code_page.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"
 #include "decode/sandbox.h"
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
+#include "host/host_system.h"
+#include "shown/code_page.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 static constexpr int StatusComplete = 0;
 static constexpr int StatusBroken = 1;
@@ -71,6 +69,7 @@ static int Decode(const DecoderOptions &options)
 int main(int argc, char **argv)
 {
 	static DecoderOptions options;
+	HostArguments(argc, argv);
 	PrepareOutput();
 	switch (ParseOptions(argc, argv, options)) {
 	case OptionsResult::Help:
@@ -87,12 +86,13 @@ int main(int argc, char **argv)
 		break;
 	}
 
-	int inputFd = 0;
+	int inputFd = HostStandardInput;
 	const char *sourceName = "standard input";
 	if (options.Path != nullptr && std::strcmp(options.Path, "-") != 0) {
-		inputFd = open(options.Path, O_RDONLY);
+		int error = 0;
+		inputFd = HostOpenFile(options.Path, error);
 		if (inputFd < 0) {
-			SayError("cannot open '%s': %s", options.Path, std::strerror(errno));
+			SayError("cannot open '%s': %s", options.Path, HostErrorText(error));
 			return StatusTrouble;
 		}
 		sourceName = options.Path;

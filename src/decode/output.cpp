@@ -1,13 +1,11 @@
-// Buffered standard output with write(2), and messages on standard error.
+// Buffered standard output, and messages on standard error.
 #include "decode/output.h"
+#include "host/host_system.h"
 #include "shown/escape.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 static constexpr int StatusTrouble = 2;
 // Never freed: the decoder ends without a memory call, as it runs.
@@ -35,7 +33,7 @@ void SendOutputTo(void (*sink)(const char *bytes, size_t n))
 	Sink = sink;
 }
 
-// Writes everything, piece by piece when the output takes only part.
+// Writes everything, to the sink or to standard output.
 void FlushDecoded()
 {
 	if (Sink != nullptr) {
@@ -43,17 +41,10 @@ void FlushDecoded()
 		Waiting.clear();
 		return;
 	}
-	size_t done = 0;
-	while (done < Waiting.size()) {
-		ssize_t n = write(1, Waiting.data() + done, Waiting.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0) {
-			int error = n < 0 ? errno : EIO;
-			SayError("cannot write: %s", std::strerror(error));
-			std::exit(StatusTrouble);
-		}
-		done += static_cast<size_t>(n);
+	int error = 0;
+	if (!HostWriteAll(HostStandardOutput, Waiting.data(), Waiting.size(), error)) {
+		SayError("cannot write: %s", HostErrorText(error));
+		std::exit(StatusTrouble);
 	}
 	Waiting.clear();
 }
@@ -89,6 +80,6 @@ void SayError(const char *format, ...)
 	if (length > sizeof line - 2)
 		length = sizeof line - 2;
 	line[length++] = '\n';
-	ssize_t ignored = write(2, line, length);
-	(void)ignored;
+	int ignored = 0;
+	HostWriteAll(HostStandardError, line, length, ignored);
 }

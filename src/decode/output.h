@@ -1,5 +1,6 @@
 // The decoder's standard output and standard error: a buffer reserved once,
-// written out with write(2), so that nothing is allocated while decoding.
+// written out through the host's system layer, so that nothing is allocated
+// while decoding.
 #pragma once
 
 #include <string>

@@ -1,12 +1,11 @@
 // Reading and checking the stream. Texts are found with memchr in the block
 // at hand and copied in runs; a record's bytes may span any number of reads.
 #include "decode/stream_reader.h"
+#include "host/host_system.h"
 #include "stream/record_writer.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 // "Runtime error NNN at SSSS:OOOO." and CR LF: what the filter leaves when it stops.
 static constexpr size_t ReportLength = 33;
@@ -79,18 +78,16 @@ static bool Refill(StreamReader &reader)
 	reader.Length = reader.Next = 0;
 	if (reader.BeforeRead != nullptr)
 		reader.BeforeRead();
-	ssize_t n;
-	do
-		n = read(reader.Fd, reader.Storage, sizeof reader.Storage);
-	while (n < 0 && errno == EINTR);
+	int error = 0;
+	long n = HostRead(reader.Fd, reader.Storage, sizeof reader.Storage, error);
 	if (n < 0) {
 		reader.ReadFailed = true;
 		reader.Ended = true;
 		reader.End.Kind = StreamEndKind::Unreadable;
 		reader.End.Offset = reader.BlockOffset;
-		reader.End.Error = errno;
+		reader.End.Error = error;
 		std::snprintf(reader.End.Message, sizeof reader.End.Message, "cannot read %s: %s",
-		              reader.SourceName, std::strerror(errno));
+		              reader.SourceName, HostErrorText(error));
 		return false;
 	}
 	reader.Length = static_cast<size_t>(n);

@@ -33,14 +33,14 @@ struct StreamEnd {
 	char Expected[160]; // Broken: what the rules wanted there
 	char Found[64];     // Broken: what was there
 	char Report[32];    // FilterStopped: the report line without its CR LF
-	int Error;          // Unreadable: the errno of the failed read
+	int Error;          // Unreadable: the system error number of the failed read
 	char Message[4608]; // the line said on standard error (without the program's name)
 };
 
 struct StreamReader {
-	int Fd;                       // -1 when reading from memory
+	int Fd;                       // for HostRead; -1 when reading from memory
 	const char *SourceName;       // "standard input" or the file's name, for messages
-	void (*BeforeRead)();         // called before each read(2), or null
+	void (*BeforeRead)();         // called before each read, or null
 	const unsigned char *Block;   // the bytes at hand
 	size_t Length;                // how many
 	size_t Next;                  // the next one to take

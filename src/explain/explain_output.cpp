@@ -1,13 +1,11 @@
-// Buffered standard output through write(2); standard error for the one
-// message that ends a failed run.
+// Buffered standard output; standard error for the one message that ends a
+// failed run.
 #include "explain/explain_output.h"
+#include "host/host_system.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 static constexpr size_t FlushSize = 65536;
 static constexpr int StatusTrouble = 2;
@@ -31,32 +29,16 @@ void LineExplained()
 		FlushExplanation();
 }
 
-// Writes all of bytes to fd; false with errno set when a write fails.
-static bool WriteAll(int fd, const char *bytes, size_t n)
-{
-	while (n > 0) {
-		ssize_t written = write(fd, bytes, n);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written == 0)
-			errno = EIO;
-		if (written <= 0)
-			return false;
-		bytes += written;
-		n -= static_cast<size_t>(written);
-	}
-	return true;
-}
-
 void FlushExplanation()
 {
 	if (Waiting.empty() || WriteFailed)
 		return;
-	bool ok = WriteAll(1, Waiting.data(), Waiting.size());
+	int error = 0;
+	bool ok = HostWriteAll(HostStandardOutput, Waiting.data(), Waiting.size(), error);
 	Waiting.clear();
 	if (!ok) {
 		WriteFailed = true;
-		FailExplanation("cannot write: %s", std::strerror(errno));
+		FailExplanation("cannot write: %s", HostErrorText(error));
 	}
 }
 
@@ -75,7 +57,8 @@ void FailExplanation(const char *format, ...)
 	std::vsnprintf(message, sizeof message, format, args);
 	va_end(args);
 	std::string line = std::string("asmfilter-explain: ") + message + "\n";
-	WriteAll(2, line.data(), line.size());
+	int ignored = 0;
+	HostWriteAll(HostStandardError, line.data(), line.size(), ignored);
 	std::exit(StatusTrouble);
 }
 

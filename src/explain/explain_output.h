@@ -1,5 +1,5 @@
 // The explainer's standard output and standard error: one buffer reserved at
-// start, written out with write(2).
+// start, written out through the host's system layer.
 #pragma once
 
 #include <string>

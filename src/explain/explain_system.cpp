@@ -5,16 +5,13 @@
 
 #include "explain/explain_output.h"
 #include "filter/system.h"
+#include "host/host_system.h"
 #include "stream/system_output.h"
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 static int InputFd;
 static const char *SourceName = "standard input";
 static long long BytesRead;
-static int ReadError; // errno of a failed read, 0 while none failed
+static int ReadError; // the system error number of a failed read, 0 while none failed
 
 void OpenExplainInput(int fd, const char *sourceName)
 {
@@ -34,17 +31,14 @@ long long InputBytesRead()
 long SystemRead(unsigned char *bytes, long n)
 {
 	FlushExplanation();
-	for (;;) {
-		ssize_t got = read(InputFd, bytes, static_cast<size_t>(n));
-		if (got >= 0) {
-			BytesRead += got;
-			return static_cast<long>(got);
-		}
-		if (errno != EINTR) {
-			ReadError = errno;
-			return -static_cast<long>(errno);
-		}
+	int error = 0;
+	long got = HostRead(InputFd, bytes, static_cast<size_t>(n), error);
+	if (got < 0) {
+		ReadError = error;
+		return -static_cast<long>(error);
 	}
+	BytesRead += got;
+	return got;
 }
 
 // The only bytes the filter writes past its writer are its failure report
@@ -75,6 +69,6 @@ void EndProcess(int status)
 	if (status == 0)
 		FinishExplanation();
 	if (ReadError != 0)
-		FailExplanation("cannot read %s: %s", SourceName, std::strerror(ReadError));
+		FailExplanation("cannot read %s: %s", SourceName, HostErrorText(ReadError));
 	FailExplanation("the filter's run ended with status %d", status);
 }

@@ -1,17 +1,16 @@
 // asmfilter-explain: runs the filter's own driver and parser over an
 // assembler's output and tells, for each input line, what the filter does
 // with it and why, instead of writing the stream.
-#include "shown/code_page.h"
 #include "explain/explain_forms.h"
 #include "explain/explain_options.h"
 #include "explain/explain_output.h"
 #include "explain/explain_system.h"
 #include "explain/line_listener.h"
 #include "filter/driver.h"
+#include "host/host_system.h"
+#include "shown/code_page.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
 static bool Json;
 
@@ -44,6 +43,7 @@ void ShowSeamFault(const char *what)
 int main(int argc, char **argv)
 {
 	static ExplainOptions options;
+	HostArguments(argc, argv);
 	PrepareExplanationOutput();
 	switch (ParseExplainOptions(argc, argv, options)) {
 	case ExplainOptionsResult::Help:
@@ -62,12 +62,13 @@ int main(int argc, char **argv)
 		FailExplanation("unknown code page '%s' for --encoding (see asmfilter-explain --help)",
 		                options.Encoding);
 
-	int inputFd = 0;
+	int inputFd = HostStandardInput;
 	const char *sourceName = "standard input";
 	if (options.Path != nullptr && std::strcmp(options.Path, "-") != 0) {
-		inputFd = open(options.Path, O_RDONLY);
+		int error = 0;
+		inputFd = HostOpenFile(options.Path, error);
 		if (inputFd < 0)
-			FailExplanation("cannot open '%s': %s", options.Path, std::strerror(errno));
+			FailExplanation("cannot open '%s': %s", options.Path, HostErrorText(error));
 		sourceName = options.Path;
 	}
 	OpenExplainInput(inputFd, sourceName);

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The Windows programs under Wine against the Linux programs on the same
+# inputs: the filter gives the same bytes and status from files and through
+# pipes, the decoder's forms and code pages and the explainer give the same
+# output; the failures give their Windows codes and the report; and the
+# pipeline runs in Wine's cmd.exe.
+#
+#   programs_test.sh WINDOWS_BIN LINUX_BUILD SOURCE WINE_COMMAND...
+#
+# Ends with 77 (skipped) when the Linux build has no programs to compare with.
+set -uo pipefail
+win=$1
+linux=$2
+source=$3
+shift 3
+wine=("$@")
+
+for program in asmfilter asmfilter-decode asmfilter-explain; do
+	if [ ! -x "$linux/$program" ]; then
+		echo "SKIP: no Linux $program in $linux to compare with (build the test preset first)"
+		exit 77
+	fi
+done
+
+work=$(mktemp -d)
+# One Windows process lives for the whole test (a filter reading a FIFO that
+# stays open until the end), so that the Wine server does not end and start
+# again between two runs, which Wine does not always survive.
+mkfifo "$work/keep-wine"
+"${wine[@]}" "$win/asmfilter.exe" <"$work/keep-wine" >/dev/null 2>&1 &
+keeper=$!
+exec 8>"$work/keep-wine"
+trap 'exec 8>&-; wait "$keeper"; rm -rf "$work"' EXIT
+failures=0
+checks=0
+fail() {
+	echo "FAIL: $*" >&2
+	failures=$((failures + 1))
+}
+pass() { checks=$((checks + 1)); }
+
+# Runs a Windows program under Wine.
+run() {
+	local program=$1
+	shift
+	"${wine[@]}" "$win/$program.exe" "$@"
+}
+
+# The inputs: the filter's and the explainer's fuzz corpora, the sample log,
+# generated logs, and a few edges (empty, 0x1A only, CR only, every byte).
+inputs=$work/inputs
+mkdir -p "$inputs"
+cp "$source/examples/session.log" "$inputs/"
+for corpus in filter explain; do
+	for file in "$source/fuzz/corpus/$corpus"/*; do
+		cp "$file" "$inputs/$corpus-$(basename "$file")"
+	done
+done
+python3 "$source/bench/generate_log.py" --seed 7 256k "$inputs/generated.log"
+python3 "$source/bench/generate_log.py" --seed 8 --diagnostics 256k "$inputs/diagnostics.log"
+: >"$inputs/empty"
+printf '\x1a' >"$inputs/eof-mark"
+printf 'MAIN.ASM : Fehler in Zeile 3 : a\rIO.INC : Warnung in Zeile 4 : b\r\n\r\n' >"$inputs/cr-only"
+python3 -c 'import sys; sys.stdout.buffer.write(b"X.ASM : Fehler in Zeile 1 : " + bytes(b for b in range(1, 256) if b not in (10, 13, 26)) + b"\r\n\x1a")' >"$inputs/every-byte"
+
+# The filter: the same bytes and status from a file and through a pipe.
+streams=$work/streams
+mkdir -p "$streams"
+for input in "$inputs"/*; do
+	name=$(basename "$input")
+	"$linux/asmfilter" <"$input" >"$streams/$name"
+	expected=$?
+	run asmfilter <"$input" >"$work/file.out"
+	status=$?
+	[ "$status" -eq "$expected" ] || fail "filter on $name from a file: status $status, Linux $expected"
+	cmp -s "$work/file.out" "$streams/$name" || fail "filter on $name from a file: other bytes than Linux"
+	cat "$input" | run asmfilter >"$work/pipe.out"
+	status=$?
+	[ "$status" -eq "$expected" ] || fail "filter on $name through a pipe: status $status, Linux $expected"
+	cmp -s "$work/pipe.out" "$streams/$name" || fail "filter on $name through a pipe: other bytes than Linux"
+	pass
+done
+
+# Compares what the Linux and the Windows decoder or explainer write and end
+# with on one input; the stream is named after the options.
+same_output() {
+	local program=$1 input=$2
+	shift 2
+	"$linux/$program" "$@" <"$input" >"$work/linux.out" 2>"$work/linux.err"
+	local expected=$?
+	run "$program" "$@" <"$input" >"$work/windows.out" 2>"$work/windows.err"
+	local status=$?
+	if [ "$status" -ne "$expected" ] || ! cmp -s "$work/linux.out" "$work/windows.out" ||
+		! cmp -s "$work/linux.err" "$work/windows.err"; then
+		fail "$program $* < $(basename "$input"): status $status (Linux $expected), output differs:"
+		diff "$work/linux.out" "$work/windows.out" | head -n 5 >&2
+		diff "$work/linux.err" "$work/windows.err" | head -n 5 >&2
+		return
+	fi
+	pass
+}
+
+# The decoder's forms on the streams above, in two code pages, and on a part
+# of its own corpus (every tenth file: broken streams of every kind), where
+# the records show how each stream is read and where it breaks.
+for input in "$streams"/*; do
+	for form in "" --json --records --sarif --github; do
+		same_output asmfilter-decode "$input" ${form:+"$form"}
+	done
+	same_output asmfilter-decode "$input" --encoding UTF-8
+done
+for input in $(ls "$source"/fuzz/corpus/decoder/* | awk 'NR % 10 == 1'); do
+	same_output asmfilter-decode "$input" --records
+	same_output asmfilter-decode "$input" --encoding UTF-8
+done
+# The input named on the command line rather than standard input.
+"$linux/asmfilter-decode" "$streams/session.log" >"$work/linux.out"
+run asmfilter-decode "$streams/session.log" >"$work/windows.out"
+cmp -s "$work/linux.out" "$work/windows.out" && pass || fail "decoder on a named file: other output than Linux"
+
+# Every code-page name the Windows build knows, on a stream whose file name
+# and text hold every byte from 20 to FF: the same characters as iconv's.
+# Each page is run under Wine once; its other names must give the same on
+# Linux.
+python3 -c '
+import sys
+every = bytes(range(0x20, 0x100))
+sys.stdout.buffer.write(b"BI#PIP#OK\0" + b"\0" + every + b"\0" + b"\1\1\0\2\0" + every + b"\0\x7f")' >"$work/every-byte.stream"
+declare -A page_output
+for entry in $(grep -o '{"[^"]*", [0-9A-Z_]*}' "$source/src/shown/code_page_windows.cpp" | tr -d '{}" ' |
+	tr ',' '='); do
+	name=${entry%=*}
+	page=${entry#*=}
+	if [ -z "${page_output[$page]:-}" ]; then
+		same_output asmfilter-decode "$work/every-byte.stream" --encoding "$name" --json
+		page_output[$page]=$work/page-$page.out
+		cp "$work/windows.out" "${page_output[$page]}"
+	else
+		"$linux/asmfilter-decode" --encoding "$name" --json <"$work/every-byte.stream" >"$work/linux.out"
+		cmp -s "$work/linux.out" "${page_output[$page]}" && pass ||
+			fail "--encoding $name: other characters on Linux than on Windows"
+	fi
+done
+same_output asmfilter-decode "$work/every-byte.stream" --encoding cp850
+same_output asmfilter-decode "$work/every-byte.stream" --encoding NO-SUCH-PAGE
+
+# The explainer on every input, as text and as JSON.
+for input in "$inputs"/*; do
+	same_output asmfilter-explain "$input"
+	same_output asmfilter-explain "$input" --json
+done
+
+# Failures: each gives its Windows code as the status and, where the output
+# can be read, the report with the code's low byte and the check's site.
+# Wine gives these codes for them: a directory as standard input fails the
+# read with ERROR_INVALID_FUNCTION (1), a pipe closed by its reader the write
+# with ERROR_PIPE_NOT_CONNECTED (233; Windows itself says ERROR_NO_DATA, 232),
+# a full device with ERROR_DISK_FULL (112), no standard output with
+# ERROR_INVALID_HANDLE (6).
+expect_failure() {
+	local what=$1 status=$2 expected=$3 output=$4 report=$5
+	[ "$status" -eq "$expected" ] || fail "$what: status $status, expected $expected"
+	if [ -n "$report" ]; then
+		tail -c 33 "$output" | cmp -s - <(printf '%s\r\n' "$report") ||
+			fail "$what: the output does not end with '$report': $(tail -c 40 "$output" | od -c | head -n 3)"
+	fi
+	pass
+}
+run asmfilter <"$work" >"$work/out"
+expect_failure "a directory as input" $? 1 "$work/out" "Runtime error 001 at 0001:0001."
+head -c 10 "$work/out" | cmp -s - <(printf 'BI#PIP#OK\0') || fail "a directory as input: the signature is not written first"
+python3 "$source/bench/generate_log.py" --seed 9 --diagnostics 2m "$work/big.log"
+run asmfilter <"$work/big.log" | head -c 100 >/dev/null
+expect_failure "a closed pipe" "${PIPESTATUS[0]}" 233 "" ""
+run asmfilter <"$work/big.log" >/dev/full
+expect_failure "a full device" $? 112 "" ""
+run asmfilter <"$work/big.log" >&-
+expect_failure "no standard output" $? 6 "" ""
+run asmfilter-decode "$work" >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] && grep -q '^asmfilter-decode: cannot open .*(error [0-9]*)$' "$work/err" && pass ||
+	fail "the decoder on a directory: status $status, $(cat "$work/err")"
+run asmfilter-decode "$work/no-such-file" >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] && grep -q "^asmfilter-decode: cannot open '.*no-such-file': .* (error 2)$" "$work/err" && pass ||
+	fail "the decoder on a missing file: status $status, $(cat "$work/err")"
+run asmfilter <"$work/big.log" | run asmfilter-decode 2>"$work/err" | head -c 100 >/dev/null
+status=("${PIPESTATUS[@]}")
+[ "${status[1]}" -eq 2 ] && grep -q '^asmfilter-decode: cannot write: .* (error 233)$' "$work/err" && pass ||
+	fail "the decoder into a closed pipe: status ${status[1]}, $(cat "$work/err")"
+
+# In cmd.exe, in a folder with the programs as a user unpacks them: NUL as
+# input and as output, and the whole pipeline with every message and its
+# umlauts.
+cp "$source/examples/session.log" "$win/asmfilter.exe" "$win/asmfilter-decode.exe" "$work/"
+cd "$work"
+"${wine[@]}" cmd.exe /c "asmfilter.exe < NUL > out.nul & echo %errorlevel%" >"$work/cmd.out"
+[ "$(tr -d '\r' <"$work/cmd.out")" = 0 ] && cmp -s "$work/out.nul" <(printf 'BI#PIP#OK\0\x7f') && pass ||
+	fail "NUL as input: $(cat "$work/cmd.out"), $(od -c "$work/out.nul" | head -n 2)"
+"${wine[@]}" cmd.exe /c "asmfilter.exe < big.log > NUL & echo %errorlevel%" >"$work/cmd.out"
+[ "$(tr -d '\r' <"$work/cmd.out")" = 0 ] && pass || fail "NUL as output: status $(cat "$work/cmd.out")"
+for log in session.log big.log; do
+	"${wine[@]}" cmd.exe /c "asmfilter.exe < $log | asmfilter-decode.exe" >"$work/cmd.out"
+	"$linux/asmfilter" <"$log" | "$linux/asmfilter-decode" >"$work/linux.out"
+	cmp -s "$work/cmd.out" "$work/linux.out" || fail "the pipeline in cmd.exe on $log: other output than Linux"
+	grep -q 'gekürzt' "$work/cmd.out" || fail "the pipeline in cmd.exe on $log: no umlaut shown"
+	pass
+done
+
+echo "$checks checks, $failures failures"
+[ "$failures" -eq 0 ]

@@ -7,7 +7,9 @@
 #   bash scripts/deps.sh test    that, and the fuzzing compiler, the real
 #                                clients the decoder's output is checked with
 #                                (Vim, Emacs, Node.js, the SARIF validator),
-#                                a JSON library for the fuzz checks, strace
+#                                a JSON library for the fuzz checks, strace,
+#                                MinGW-w64 for the Windows build and Wine to
+#                                test it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +29,8 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok instal
 
 packages=(libseccomp-dev pkg-config)
 if [ "$what" = test ]; then
-	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm)
+	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm
+		g++-mingw-w64-x86-64 wine64 groff-base)
 fi
 missing=()
 for p in "${packages[@]}"; do

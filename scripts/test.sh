@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the test suite, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target. Needs g++, CMake, CTest and GoogleTest; everything else
-# (libseccomp, clang with libFuzzer, the clients the tests run) is installed
-# by scripts/deps.sh when it is missing.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
+# Wine, and a short run of each fuzz target. Needs g++, CMake, CTest and
+# GoogleTest; everything else (libseccomp, clang with libFuzzer, the clients
+# the tests run, MinGW-w64 and Wine) is installed by scripts/deps.sh when it
+# is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -22,6 +23,11 @@ step "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+step "Windows programs, cross-built with MinGW-w64, under Wine"
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
 
 step "fuzz targets, ${fuzz_seconds} s each"
 cmake --preset fuzz

@@ -57,9 +57,6 @@ void TakeOverHandlers()
 	HandlerTaken = SetConsoleCtrlHandler(OnControl, TRUE) != 0;
 }
 
-// The sandbox is Linux's seccomp; on Windows the filter runs without one.
-void EnterSandbox() {}
-
 void GiveBackHandlers()
 {
 	if (HandlerTaken)

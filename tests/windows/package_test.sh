@@ -26,7 +26,7 @@ for page in asmfilter asmfilter-decode asmfilter-explain; do
 	grep -q 'EXIT STATUS' "$root/man/$page.txt" || fail "man/$page.txt does not read as the man page"
 done
 # Windows' own DLLs only: no C++ runtime, libgcc, winpthread or iconv.
-allowed='^(KERNEL32|msvcrt|SHELL32)\.dll$'
+allowed='^(KERNEL32|msvcrt)\.dll$'
 for program in asmfilter asmfilter-decode asmfilter-explain; do
 	dlls=$("$objdump" -p "$root/$program.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 	[ -n "$dlls" ] || fail "$program.exe lists no DLL at all"

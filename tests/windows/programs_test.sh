@@ -9,6 +9,7 @@
 #
 # Ends with 77 (skipped) when the Linux build has no programs to compare with.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 win=$1
 linux=$2
 source=$3
@@ -206,6 +207,10 @@ for log in session.log big.log; do
 	grep -q 'gekürzt' "$work/cmd.out" || fail "the pipeline in cmd.exe on $log: no umlaut shown"
 	pass
 done
+
+# On a console: Ctrl-C, and the umlauts.
+python3 "$here/console_test.py" "$streams/session.log" "$win" "${wine[@]}" && pass ||
+	fail "on a console (above)"
 
 echo "$checks checks, $failures failures"
 [ "$failures" -eq 0 ]

@@ -2,13 +2,14 @@
 // as a line that people and editors read ("FILE:LINE:COLUMN: LEVEL: TEXT"),
 // as JSON, or as a list of records for debugging. It checks the stream as
 // it goes and says where and how a broken one breaks the rules.
-#include "shown/code_page.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"
 #include "decode/sandbox.h"
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
+#include "shown/code_page.h"
+#include "shown/write_failures.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -71,6 +72,7 @@ static int Decode(const DecoderOptions &options)
 int main(int argc, char **argv)
 {
 	static DecoderOptions options;
+	LetWritesFail();
 	PrepareOutput();
 	switch (ParseOptions(argc, argv, options)) {
 	case OptionsResult::Help:
@@ -87,23 +89,24 @@ int main(int argc, char **argv)
 		break;
 	}
 
-	int inputFd = 0;
-	const char *sourceName = "standard input";
-	if (options.Path != nullptr && std::strcmp(options.Path, "-") != 0) {
-		inputFd = open(options.Path, O_RDONLY);
-		if (inputFd < 0) {
-			SayError("cannot open '%s': %s", options.Path, std::strerror(errno));
-			return StatusTrouble;
-		}
-		sourceName = options.Path;
-	}
 	if (!OpenCodePage(options.Encoding)) {
 		char problem[512];
 		std::snprintf(problem, sizeof problem, "unknown code page '%s' for --encoding",
 		              options.Encoding);
 		return UsageError(problem);
 	}
-	OpenStreamReader(Reader, inputFd, sourceName, BeforeRead);
+	// An input that cannot be opened ends the stream as a failed read does:
+	// every form still writes its end (a whole SARIF log, an ::error line).
+	int inputFd = 0;
+	if (options.Path == nullptr || std::strcmp(options.Path, "-") == 0) {
+		OpenStreamReader(Reader, inputFd, "standard input", BeforeRead);
+	} else {
+		inputFd = open(options.Path, O_RDONLY);
+		if (inputFd >= 0)
+			OpenStreamReader(Reader, inputFd, options.Path, BeforeRead);
+		else
+			OpenStreamReaderUnopened(Reader, options.Path, errno);
+	}
 	EnterDecoderSandbox(inputFd);
 	return Decode(options);
 }

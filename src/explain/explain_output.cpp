@@ -1,6 +1,7 @@
 // Buffered standard output through write(2); standard error for the one
 // message that ends a failed run.
 #include "explain/explain_output.h"
+#include "shown/escape.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -15,9 +16,11 @@ static constexpr int StatusTrouble = 2;
 static std::string Waiting;
 static bool WriteFailed; // a failure is said once, even when saying it fails again
 
+// Lines are written out whole once FlushSize bytes have gathered; the
+// texts are shown into the same buffer, which is written out as it fills.
 void PrepareExplanationOutput()
 {
-	Waiting.reserve(2 * FlushSize);
+	ShowInto(Waiting, 2 * FlushSize, FlushExplanation);
 }
 
 std::string &ExplanationText()

@@ -1,13 +1,14 @@
 // asmfilter-explain: runs the filter's own driver and parser over an
 // assembler's output and tells, for each input line, what the filter does
 // with it and why, instead of writing the stream.
-#include "shown/code_page.h"
 #include "explain/explain_forms.h"
 #include "explain/explain_options.h"
 #include "explain/explain_output.h"
 #include "explain/explain_system.h"
 #include "explain/line_listener.h"
 #include "filter/driver.h"
+#include "shown/code_page.h"
+#include "shown/write_failures.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,6 +45,7 @@ void ShowSeamFault(const char *what)
 int main(int argc, char **argv)
 {
 	static ExplainOptions options;
+	LetWritesFail();
 	PrepareExplanationOutput();
 	switch (ParseExplainOptions(argc, argv, options)) {
 	case ExplainOptionsResult::Help:

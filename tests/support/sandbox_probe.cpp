@@ -27,6 +27,37 @@ OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::s
 	return probe;
 }
 
+// Through sh, which opens descriptor 7 when asked and then becomes env, which
+// becomes the program.
+static RunResult RunAttempting(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &input, const std::string &setting,
+                               const std::string &byteFile)
+{
+	RunOptions options;
+	options.Input = input;
+	options.Args = {"-c",
+	                byteFile.empty() ? "exec \"$@\"" : "exec \"$@\" 7<\"$0\"",
+	                byteFile.empty() ? "sh" : byteFile,
+	                "/usr/bin/env",
+	                "LD_PRELOAD=" OPEN_AFTER_START_PATH,
+	                setting,
+	                program};
+	options.Args.insert(options.Args.end(), args.begin(), args.end());
+	return RunProgram("/bin/sh", options);
+}
+
+AttemptProbe ProbeAttempt(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &input, const std::string &setting, bool inheritDescriptor)
+{
+	std::string byteFile = inheritDescriptor ? WriteTempFile("x") : "";
+	AttemptProbe probe;
+	probe.Control = RunAttempting("/bin/cat", {}, input, setting, byteFile);
+	probe.Confined = RunAttempting(program, args, input, setting, byteFile);
+	if (!byteFile.empty())
+		unlink(byteFile.c_str());
+	return probe;
+}
+
 RunResult RunTraced(const std::string &path, const RunOptions &options, std::string &trace)
 {
 	std::string log = WriteTempFile("");

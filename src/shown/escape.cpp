@@ -194,24 +194,38 @@ static void PutEscaped(const Field &field, std::string_view bytes)
 	}
 }
 
+// The room for one piece of converted text, and the most input given for it:
+// no code page gives more than 12 UTF-8 bytes for one byte (TSCII), so a
+// piece's characters always fit. Some converters lose characters when the
+// room runs out between the characters of one byte; here it never does.
+static constexpr size_t ConvertedRoom = 4096;
+static constexpr size_t PieceBytes = ConvertedRoom / 16;
+
 // Converts raw piece by piece into a buffer of its own and shows each piece,
 // then what the converter held back; a byte that does not convert is shown
 // as \xHH and skipped. The converter writes whole characters only, so no
 // piece ends inside one.
 static void PutConverted(const Field &field, std::string_view raw)
 {
-	char converted[4096];
+	char converted[ConvertedRoom];
 	const char *in = raw.data();
 	size_t inLeft = raw.size();
 	StartConversion();
 	while (inLeft > 0) {
-		const char *before = in;
+		const char *pieceStart = in;
+		size_t piece = inLeft < PieceBytes ? inLeft : PieceBytes;
+		size_t pieceLeft = piece;
 		bool badByte = false;
-		size_t n = ConvertSome(in, inLeft, converted, sizeof converted, badByte);
+		size_t n = ConvertSome(in, pieceLeft, converted, sizeof converted, badByte);
+		inLeft -= piece - pieceLeft;
 		PutEscaped(field, std::string_view(converted, n));
-		// A converter that neither took nor gave anything is treated as
-		// stopped at a bad byte, so that the loop always moves on.
-		if (inLeft > 0 && (badByte || (n == 0 && in == before))) {
+		// A stop inside a piece that ends before the text does may be a
+		// sequence the piece's end cut: the next piece begins with it. A
+		// converter that neither took nor gave anything is treated as stopped
+		// at a bad byte, so that the loop always moves on.
+		bool cutByPiece = badByte && in != pieceStart && piece < inLeft + (piece - pieceLeft);
+		bool stuck = n == 0 && in == pieceStart;
+		if (inLeft > 0 && !cutByPiece && (badByte || stuck)) {
 			PutHexByte(field, static_cast<unsigned char>(*in));
 			++in;
 			--inLeft;

@@ -29,7 +29,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -266,16 +265,19 @@ static const ModelRecord &NthMessage(const Model &model, size_t n)
 // ---- Whole texts: what the code page makes of a text in one go, with room
 // for all of it, against what each form shows.
 
+// The model's own converters, one per code page, opened at start.
+static iconv_t WholeConverters[std::size(Encodings)];
+
 // The text converted to UTF-8 in one iconv call; false when some bytes do
 // not convert (the forms show those as \xHH, so no exact text is expected).
 static bool ConvertedInOneGo(const char *encoding, std::string_view raw, std::string &utf8)
 {
-	static std::map<std::string, iconv_t> converters;
-	iconv_t &cd = converters[encoding];
-	if (cd == nullptr)
-		cd = iconv_open("UTF-8", encoding);
+	iconv_t cd = reinterpret_cast<iconv_t>(-1);
+	for (size_t k = 0; k < std::size(Encodings); ++k)
+		if (std::strcmp(Encodings[k], encoding) == 0)
+			cd = WholeConverters[k];
 	if (cd == reinterpret_cast<iconv_t>(-1))
-		Fail("cannot open the code page for the model", encoding);
+		Fail("no converter for the model", encoding);
 	iconv(cd, nullptr, nullptr, nullptr, nullptr);
 	utf8.assign(raw.size() * 16 + 16, '\0');
 	char *in = const_cast<char *>(raw.data());
@@ -718,6 +720,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	PrepareOutput();
 	SendOutputTo(Sink);
 	__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+	for (size_t k = 0; k < std::size(Encodings); ++k)
+		if ((WholeConverters[k] = iconv_open("UTF-8", Encodings[k])) == reinterpret_cast<iconv_t>(-1))
+			Fail("cannot open a code page for the model", Encodings[k]);
 	Directory = open("/", O_RDONLY | O_DIRECTORY);
 	if (Directory < 0)
 		Fail("cannot open a directory");

@@ -29,12 +29,11 @@ TEST(DecoderSandbox, OpeningAFileAfterStartKillsTheDecoder)
 	if (!SandboxBuilt)
 		GTEST_SKIP() << NoSandbox;
 	const std::string stream = SampleStream();
-	// The library does create the file in a program that is not confined.
-	OpenAfterStartProbe p = ProbeOpenAfterStart(Decoder, stream);
-	ASSERT_EQ(p.Control.ExitStatus, 0) << p.Control.Errors;
-	ASSERT_TRUE(p.ControlCreated) << "the library did not create the file";
-	EXPECT_EQ(p.Confined.Signal, SIGSYS)
-	    << "exit status " << p.Confined.ExitStatus << ", " << p.Confined.Errors;
+	// The injected call does create the file in a program that is not confined.
+	OpenAfterStartProbe p = ProbeOpenAfterStart(Decoder, {}, stream, 0);
+	ASSERT_TRUE(p.Control.Reached && p.ControlCreated) << "the injected call did not create the file";
+	ASSERT_TRUE(p.Confined.Reached) << "the program never read its input";
+	EXPECT_EQ(p.Confined.Signal, SIGSYS) << "the call returned " << p.Confined.Result;
 	EXPECT_FALSE(p.ConfinedCreated) << "the decoder created the file";
 }
 

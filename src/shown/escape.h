@@ -8,7 +8,7 @@
 
 enum class EscapeStyle {
 	Plain,              // printable ASCII and valid UTF-8 as they are; other bytes as \xHH
-	PlainBetweenQuotes, // as Plain, inside double quotes: " and \ also as \" and \\ .
+	PlainBetweenQuotes, // as Plain, between double quotes, where " and \ become \" and \\ too
 	Json,   // a JSON string body: valid UTF-8 kept, controls as \u00HH, other bytes as the text \xHH
 	Quoted, // the raw view: printable ASCII only, with \" and \\; every other byte as \xHH
 };

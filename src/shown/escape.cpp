@@ -253,6 +253,11 @@ void AppendShown(std::string &out, std::string_view raw, EscapeStyle style, Perc
 		PutConverted(field, raw.substr(ascii));
 }
 
+void AppendHostShown(std::string &out, std::string_view bytes, EscapeStyle style, PercentKept kept)
+{
+	PutEscaped(Field{out, style, kept}, bytes);
+}
+
 void AppendWords(std::string &out, std::string_view words, PercentKept kept)
 {
 	Put(Field{out, EscapeStyle::Plain, kept}, words.data(), words.size());

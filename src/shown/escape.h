@@ -38,6 +38,11 @@ void ShowInto(std::string &out, size_t limit, void (*writeOut)());
 // simply grows.
 void AppendShown(std::string &out, std::string_view raw, EscapeStyle style, PercentKept kept = nullptr);
 
+// Appends bytes that are the host's own and already UTF-8 (a path the host
+// gives), escaped in the style as AppendShown escapes converted text, with
+// the same percent step, but not converted.
+void AppendHostShown(std::string &out, std::string_view bytes, EscapeStyle style, PercentKept kept = nullptr);
+
 // Appends the program's own words, never converted: with kept, through the
 // same percent step; otherwise as they are.
 void AppendWords(std::string &out, std::string_view words, PercentKept kept = nullptr);

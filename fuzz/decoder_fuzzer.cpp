@@ -3,19 +3,21 @@
 // pseudo-random sizes, and checked against a plain model of the stream's
 // rules: the same records at the same offsets, the same end, and as many
 // messages shown as there are message records before the first fault. Every
-// JSON line must parse, the exit status must be a documented one, and nothing
-// may be allocated while decoding (the decoder runs confined from there on).
+// JSON line must parse, every text must be shown whole (as the code page
+// converts it in one go), the exit status must be a documented one, and
+// nothing may be allocated while decoding (the decoder runs confined from
+// there on). One code page gives up to twelve UTF-8 bytes for one byte.
 // The same bytes are then read as an assembler log: the stream the filter
 // makes of them, read back and written again, must give the very same bytes.
 #include "memory_system.h"
 #include "stream_encoder.h"
 
-#include "shown/code_page.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
+#include "shown/code_page.h"
 
 #include <nlohmann/json.hpp>
 #include <sanitizer/allocator_interface.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +56,7 @@ static const FormUnderTest Forms[] = {
     {"--github", Check::GithubLines}, // a workflow command per message
 };
 
-static const char *const Encodings[] = {"CP437", "UTF-8"};
+static const char *const Encodings[] = {"CP437", "UTF-8", "TSCII"};
 
 // The statuses the decoder documents.
 static constexpr int StatusComplete = 0;
@@ -172,7 +175,9 @@ static Model ReadModel(const unsigned char *data, size_t size)
 			}
 		}
 	}
-	if (size >= ReportLength && IsReport(data + size - ReportLength)) {
+	// The reader looks for the report only so far past the fault.
+	bool nearTheEnd = static_cast<long long>(size - fault) <= ReportLookAhead;
+	if (nearTheEnd && size >= ReportLength && IsReport(data + size - ReportLength)) {
 		model.End = StreamEndKind::FilterStopped;
 		model.Report = std::string(bytes.substr(size - ReportLength, ReportLength - 2));
 	} else {
@@ -201,6 +206,7 @@ static void OnFree(const volatile void *) {}
 struct Shown {
 	Check How;
 	const Model *Expected;
+	const char *Encoding;
 	size_t Lines;
 	size_t Messages;
 	int HighestLevel; // -1: no message; else a Level as a number
@@ -256,6 +262,87 @@ static const ModelRecord &NthMessage(const Model &model, size_t n)
 	Fail("more messages shown than the stream holds");
 }
 
+// ---- Whole texts: what the code page makes of a text in one go, with room
+// for all of it, against what each form shows.
+
+// The model's own converters, one per code page, opened at start.
+static iconv_t WholeConverters[std::size(Encodings)];
+
+// The text converted to UTF-8 in one iconv call; false when some bytes do
+// not convert (the forms show those as \xHH, so no exact text is expected).
+static bool ConvertedInOneGo(const char *encoding, std::string_view raw, std::string &utf8)
+{
+	iconv_t cd = reinterpret_cast<iconv_t>(-1);
+	for (size_t k = 0; k < std::size(Encodings); ++k)
+		if (std::strcmp(Encodings[k], encoding) == 0)
+			cd = WholeConverters[k];
+	if (cd == reinterpret_cast<iconv_t>(-1))
+		Fail("no converter for the model", encoding);
+	iconv(cd, nullptr, nullptr, nullptr, nullptr);
+	utf8.assign(raw.size() * 16 + 16, '\0');
+	char *in = const_cast<char *>(raw.data());
+	size_t inLeft = raw.size();
+	char *out = utf8.data();
+	size_t outLeft = utf8.size();
+	bool ok = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) &&
+	          iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1);
+	utf8.resize(utf8.size() - outLeft);
+	return ok;
+}
+
+// True for UTF-8 that a line shows as it is: no control character (C0, DEL,
+// C1), no backslash and, for the workflow commands, no '%'.
+static bool ShowsAsItIs(const std::string &utf8)
+{
+	for (size_t i = 0; i < utf8.size(); ++i) {
+		unsigned char b = static_cast<unsigned char>(utf8[i]);
+		unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+		if (b < 0x20 || b == 0x7F || b == '\\' || b == '%' || (b == 0xC2 && next < 0xA0))
+			return false;
+	}
+	return true;
+}
+
+// A form showed shownText for raw: it must be the whole text, when the code
+// page converts all of raw.
+static void CheckWhole(const Shown &shown, std::string_view raw, const std::string &shownText)
+{
+	std::string whole;
+	if (ConvertedInOneGo(shown.Encoding, raw, whole) && shownText != whole)
+		Fail("a text is not shown whole", shownText.substr(0, 200) + " / " + whole.substr(0, 200));
+}
+
+// A form that shows texts on a line: where the text and the file name show as
+// they are, the line holds them whole.
+static void CheckWholeOnLine(const Shown &shown, const ModelRecord &m, const std::string &line,
+                             const char *beforeText)
+{
+	std::string file, text;
+	if (!ConvertedInOneGo(shown.Encoding, m.Text, text) || !ShowsAsItIs(text))
+		return;
+	if (!line.ends_with(beforeText + text))
+		Fail("a line does not end with the whole text", line.substr(0, 200));
+	if (shown.How == Check::Lines && ConvertedInOneGo(shown.Encoding, m.File, file) &&
+	    ShowsAsItIs(file) && !line.starts_with(file + ":"))
+		Fail("a line does not begin with the whole file name", line.substr(0, 200));
+}
+
+// The raw view of a text, between quotes, as the records form shows it.
+static std::string RawView(std::string_view raw)
+{
+	static const char Hex[] = "0123456789ABCDEF";
+	std::string out = "\"";
+	for (unsigned char c : raw) {
+		if (c == '"' || c == '\\')
+			out += {'\\', static_cast<char>(c)};
+		else if (c >= 0x20 && c < 0x7F)
+			out += static_cast<char>(c);
+		else
+			out += {'\\', 'x', Hex[c >> 4], Hex[c & 15]};
+	}
+	return out + "\"";
+}
+
 static int LevelNumber(const std::string &name)
 {
 	for (Level level : {Level::Note, Level::Warning, Level::Error})
@@ -274,6 +361,8 @@ static void CheckJsonLine(Shown &shown, const std::string &line)
 		Fail("a JSON line without file, text or level", line);
 	if (j["line"] != m.Line || j["column"] != m.Column)
 		Fail("a JSON line's position differs from its record's", line);
+	CheckWhole(shown, m.File, j["file"]);
+	CheckWhole(shown, m.Text, j["text"]);
 	int level = LevelNumber(j["level"].get<std::string>());
 	if (level > shown.HighestLevel)
 		shown.HighestLevel = level;
@@ -303,6 +392,7 @@ static void CheckGithubLine(Shown &shown, const std::string &line)
 	}
 	if (!command)
 		Fail("a line that is no workflow command", line);
+	CheckWholeOnLine(shown, NthMessage(*shown.Expected, shown.Messages), line, "::");
 	++shown.Messages;
 }
 
@@ -324,6 +414,11 @@ static void CheckRecordLine(Shown &shown, const std::string &line)
 	expected += isEnd ? " end" : Words[static_cast<int>(model.Records[n].Kind)];
 	if (line.compare(0, expected.size(), expected) != 0 || (isEnd && line.size() != expected.size()))
 		Fail("a record is shown at another offset or as another kind", line + " / " + expected);
+	if (!isEnd && model.Records[n].Kind != RecordKind::Signature) {
+		const ModelRecord &r = model.Records[n];
+		if (!line.ends_with(RawView(r.Kind == RecordKind::File ? r.File : r.Text)))
+			Fail("a record's text is not shown whole", line.substr(0, 200));
+	}
 	if (!isEnd && model.Records[n].Kind == RecordKind::Message)
 		++shown.Messages;
 }
@@ -334,6 +429,7 @@ static void CheckLine(Shown &shown, const std::string &line)
 	case Check::Lines:
 		if (!IsShowableUtf8(line))
 			Fail("a line is not UTF-8 or holds a control character", line);
+		CheckWholeOnLine(shown, NthMessage(*shown.Expected, shown.Messages), line, ": ");
 		++shown.Messages;
 		break;
 	case Check::JsonLines:
@@ -510,11 +606,12 @@ static int RunDecoder(const DecoderOptions &options, const Model &model, Shown &
 	return status;
 }
 
-static Shown Fresh(Check how, const Model &model)
+static Shown Fresh(Check how, const Model &model, const char *encoding)
 {
 	Shown shown{};
 	shown.How = how;
 	shown.Expected = &model;
+	shown.Encoding = encoding;
 	shown.HighestLevel = -1;
 	shown.Hash = 14695981039346656037u;
 	return shown;
@@ -530,6 +627,15 @@ static void CheckSarif(const Shown &shown, const Model &model)
 	nlohmann::json &run = log["runs"][0];
 	if (!run["results"].is_array() || run["results"].size() != model.Messages)
 		Fail("the SARIF log holds another number of results than messages", shown.Kept);
+	for (size_t k = 0; k < model.Messages; ++k) {
+		const ModelRecord &m = NthMessage(model, k);
+		const nlohmann::json &result = run["results"][k];
+		if (!result["message"]["text"].is_string())
+			Fail("a SARIF result without its text");
+		CheckWhole(shown, m.Text, result["message"]["text"]);
+		if (m.Column == 1 && result["ruleId"] != "summary")
+			Fail("a summary line's rule is not \"summary\"");
+	}
 	bool complete = model.End == StreamEndKind::Complete;
 	if (run["invocations"][0]["executionSuccessful"] != complete)
 		Fail("the SARIF log says the run succeeded when the stream did not end well, or the reverse");
@@ -614,6 +720,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	PrepareOutput();
 	SendOutputTo(Sink);
 	__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+	for (size_t k = 0; k < std::size(Encodings); ++k)
+		if ((WholeConverters[k] = iconv_open("UTF-8", Encodings[k])) == reinterpret_cast<iconv_t>(-1))
+			Fail("cannot open a code page for the model", Encodings[k]);
 	Directory = open("/", O_RDONLY | O_DIRECTORY);
 	if (Directory < 0)
 		Fail("cannot open a directory");
@@ -625,7 +734,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	std::uint32_t seed = 2166136261u;
 	for (size_t k = 0; k < size; ++k)
 		seed = (seed ^ data[k]) * 16777619u;
-	const char *encoding = Encodings[seed >> 8 & 1];
+	const char *encoding = Encodings[(seed >> 24) % std::size(Encodings)];
 	static const char *const FailOn[] = {nullptr, "error", "warning"};
 	const char *failOn = FailOn[(seed >> 9) % 3];
 
@@ -635,7 +744,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	for (const FormUnderTest &form : Forms) {
 		DecoderOptions options = OptionsFor(form, encoding, failOn);
 		OpenStreamReaderOnMemory(Reader, data, size, "standard input");
-		shown.push_back(Fresh(form.How, model));
+		shown.push_back(Fresh(form.How, model, encoding));
 		int status = RunDecoder(options, model, shown.back());
 		CheckShown(shown.back(), model, status);
 		if (form.How == Check::JsonLines) {
@@ -665,7 +774,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	FeedPieces = 0;
 	FailAtPiece = (seed >> 16) % 8 == 0 ? (seed >> 19) % 16 + 1 : 0;
 	OpenStreamReader(Reader, FeedRead, "standard input", FeedPiece);
-	Shown piecewise = Fresh(Forms[which].How, model);
+	Shown piecewise = Fresh(Forms[which].How, model, encoding);
 	int status = RunDecoder(options, model, piecewise);
 	close(FeedRead);
 	if (FeedWrite >= 0)

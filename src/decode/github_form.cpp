@@ -1,49 +1,31 @@
 // GitHub Actions workflow commands, one per message, so that a workflow step
 // that decodes a stream annotates the files it names:
 // ::error file=F,line=L,col=C,title=KIND::TEXT
-#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
+#include "shown/escape.h"
 
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;
 
-// A workflow command escapes '%' everywhere, and ':' and ',' in a property
-// value, as %25, %3A and %2C; CR and LF are taken care of below.
+// A workflow command escapes '%', CR and LF everywhere, and ':' and ',' in a
+// property value, as %25, %0D, %0A, %3A and %2C.
 static bool KeptInMessage(unsigned char c)
 {
-	return c != '%';
+	return c != '%' && c != '\r' && c != '\n';
 }
 
 static bool KeptInProperty(unsigned char c)
 {
-	return c != '%' && c != ':' && c != ',';
-}
-
-// The offset of the first CR or LF in raw, or raw.size().
-static size_t LineEndIn(std::string_view raw)
-{
-	size_t i = 0;
-	while (i < raw.size() && raw[i] != '\r' && raw[i] != '\n')
-		++i;
-	return i;
+	return KeptInMessage(c) && c != ':' && c != ',';
 }
 
 // Appends raw stream bytes converted and shown as on a line, with the
-// escapes of a workflow command. CR and LF are taken from the raw bytes and
+// escapes of a workflow command. The CR and LF of the converted text are
 // written as %0D and %0A, so that they are escaped rather than shown as \xHH.
 static void AppendEscaped(std::string &out, std::string_view raw, bool property)
 {
-	for (;;) {
-		size_t end = LineEndIn(raw);
-		size_t start = out.size();
-		AppendShown(out, raw.substr(0, end), EscapeStyle::Plain);
-		PercentEncodeFrom(out, start, property ? KeptInProperty : KeptInMessage);
-		if (end == raw.size())
-			return;
-		out += raw[end] == '\r' ? "%0D" : "%0A";
-		raw.remove_prefix(end + 1);
-	}
+	AppendShown(out, raw, EscapeStyle::Plain, property ? KeptInProperty : KeptInMessage);
 }
 
 // Starts a property: a space before the first, a comma before the others.
@@ -95,16 +77,7 @@ void GithubEnd(const StreamEnd &end)
 		return;
 	std::string &out = OutputText();
 	out += "::error title=asmfilter-decode::";
-	for (const char *p = end.Message; *p != 0; ++p) {
-		if (*p == '%')
-			out += "%25";
-		else if (*p == '\r')
-			out += "%0D";
-		else if (*p == '\n')
-			out += "%0A";
-		else
-			out += *p;
-	}
+	AppendWords(out, end.Message, KeptInMessage);
 	out += '\n';
 	MessageWritten();
 }

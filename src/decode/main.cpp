@@ -10,6 +10,7 @@
 #include "decode/stream_reader.h"
 #include "host/host_system.h"
 #include "shown/code_page.h"
+#include "shown/write_failures.h"
 
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,7 @@ static int Decode(const DecoderOptions &options)
 int main(int argc, char **argv)
 {
 	static DecoderOptions options;
+	LetWritesFail();
 	HostArguments(argc, argv);
 	PrepareOutput();
 	switch (ParseOptions(argc, argv, options)) {
@@ -86,24 +88,25 @@ int main(int argc, char **argv)
 		break;
 	}
 
-	int inputFd = HostStandardInput;
-	const char *sourceName = "standard input";
-	if (options.Path != nullptr && std::strcmp(options.Path, "-") != 0) {
-		int error = 0;
-		inputFd = HostOpenFile(options.Path, error);
-		if (inputFd < 0) {
-			SayError("cannot open '%s': %s", options.Path, HostErrorText(error));
-			return StatusTrouble;
-		}
-		sourceName = options.Path;
-	}
 	if (!OpenCodePage(options.Encoding)) {
 		char problem[512];
 		std::snprintf(problem, sizeof problem, "unknown code page '%s' for --encoding",
 		              options.Encoding);
 		return UsageError(problem);
 	}
-	OpenStreamReader(Reader, inputFd, sourceName, BeforeRead);
+	// An input that cannot be opened ends the stream as a failed read does:
+	// every form still writes its end (a whole SARIF log, an ::error line).
+	int inputFd = HostStandardInput;
+	if (options.Path == nullptr || std::strcmp(options.Path, "-") == 0) {
+		OpenStreamReader(Reader, inputFd, "standard input", BeforeRead);
+	} else {
+		int error = 0;
+		inputFd = HostOpenFile(options.Path, error);
+		if (inputFd >= 0)
+			OpenStreamReader(Reader, inputFd, options.Path, BeforeRead);
+		else
+			OpenStreamReaderUnopened(Reader, options.Path, error);
+	}
 	EnterDecoderSandbox(inputFd);
 	return Decode(options);
 }

@@ -12,9 +12,11 @@ static constexpr int StatusTrouble = 2;
 static std::string &Waiting = *new std::string;
 static void (*Sink)(const char *bytes, size_t n);
 
+// A message is written out whole once OutputFlushSize bytes have gathered;
+// only one longer than that is written out in pieces as it is shown.
 void PrepareOutput()
 {
-	Waiting.reserve(OutputFlushSize + 4 * MaxShownLength + 4096);
+	ShowInto(Waiting, 2 * OutputFlushSize, FlushDecoded);
 }
 
 std::string &OutputText()

@@ -9,8 +9,10 @@
 // wait for input.
 inline constexpr size_t OutputFlushSize = 65536;
 
-// Reserves the output buffer: room for OutputFlushSize bytes and one
-// message of four shown fields (see MaxShownLength) and 4 KiB of its own.
+// Reserves the output buffer once, for twice OutputFlushSize bytes and the
+// forms' own words (see ShowInto), and names it to AppendShown, which writes
+// it out as it fills: a text of any length, in any code page, is written
+// whole and the buffer never grows.
 void PrepareOutput();
 
 // The bytes waiting to be written. A form appends one whole message and then
@@ -26,8 +28,9 @@ void FlushDecoded();
 
 // Hands every written-out piece to sink instead of writing it to standard
 // output, for running the decoder in process (tests, fuzzing); null restores
-// standard output. A piece always holds whole messages: output is written
-// out only between them.
+// standard output. A piece holds whole messages, except when one message is
+// longer than OutputFlushSize: that one is written out in pieces as it is
+// shown.
 void SendOutputTo(void (*sink)(const char *bytes, size_t n));
 
 // Appends a number in decimal.

@@ -2,9 +2,9 @@
 // SARIF viewers. The log's head goes out before the first record, each result
 // as its message comes and the run's outcome at the end, so that memory stays
 // flat however many messages there are.
-#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
+#include "shown/escape.h"
 
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;
@@ -12,20 +12,24 @@ static constexpr unsigned NoColumn = 256;
 // Whether a result has been written, for the comma before the next one.
 static bool ResultWritten;
 
-// The rule of a diagnostic: its kind without a parenthesised extra such as
-// " (Makro INIT)". A summary line has a rule of its own, and a diagnostic
-// without a kind another one, so that every result names a rule.
-static std::string_view RuleOf(const ShownMessage &message)
+// Appends the rule of a diagnostic: its kind without a parenthesised extra
+// such as " (Makro INIT)", converted as stream bytes are. A summary line has
+// a rule of its own, and a diagnostic without a kind another one, so that
+// every result names a rule; those names are the decoder's own words.
+static void AppendRule(std::string &out, const ShownMessage &message)
 {
-	if (message.Column == 1)
-		return "summary";
+	if (message.Column == 1) {
+		out += "summary";
+		return;
+	}
 	std::string_view kind = message.Kind;
 	size_t extra = kind.find(" (");
 	if (extra != std::string_view::npos && kind.back() == ')')
 		kind = kind.substr(0, extra);
 	if (kind.empty())
-		return "unclassified";
-	return kind;
+		out += "unclassified";
+	else
+		AppendShown(out, kind, EscapeStyle::Json);
 }
 
 // True for the bytes a URI path segment holds as they are.
@@ -44,31 +48,7 @@ static void AppendUri(std::string &out, std::string_view file)
 {
 	if (!file.empty() && file.front() == '/')
 		out += "file://";
-	size_t start = out.size();
-	AppendShown(out, file, EscapeStyle::Plain);
-	PercentEncodeFrom(out, start, KeptInUri);
-}
-
-// Appends text that is not from the stream (the decoder's own message) as a
-// JSON string body: printable ASCII as it is, every other byte escaped.
-static void AppendJsonAscii(std::string &out, const char *text)
-{
-	static const char HexDigits[] = "0123456789ABCDEF";
-	for (const char *p = text; *p != 0; ++p) {
-		unsigned char c = static_cast<unsigned char>(*p);
-		if (c == '"' || c == '\\') {
-			out += '\\';
-			out += static_cast<char>(c);
-		} else if (c >= 0x20 && c < 0x7F) {
-			out += static_cast<char>(c);
-		} else if (c < 0x80) {
-			char escaped[6] = {'\\', 'u', '0', '0', HexDigits[c >> 4], HexDigits[c & 15]};
-			out.append(escaped, 6);
-		} else {
-			char escaped[5] = {'\\', '\\', 'x', HexDigits[c >> 4], HexDigits[c & 15]};
-			out.append(escaped, 5);
-		}
-	}
+	AppendShown(out, file, EscapeStyle::Plain, KeptInUri);
 }
 
 void SarifBegin()
@@ -93,7 +73,7 @@ void SarifMessage(const ShownMessage &message)
 	out += ResultWritten ? ",\n" : "\n";
 	ResultWritten = true;
 	out += "{\"ruleId\":\"";
-	AppendShown(out, RuleOf(message), EscapeStyle::Json);
+	AppendRule(out, message);
 	out += "\",\"level\":\"";
 	out += LevelName(message.Level);
 	out += "\",\"message\":{\"text\":\"";
@@ -136,7 +116,7 @@ void SarifEnd(const StreamEnd &end)
 		out += "true";
 	} else {
 		out += "false,\"toolExecutionNotifications\":[{\"level\":\"error\",\"message\":{\"text\":\"";
-		AppendJsonAscii(out, end.Message);
+		AppendJsonWords(out, end.Message);
 		out += "\"}}]";
 	}
 	out += "}]}]}\n";

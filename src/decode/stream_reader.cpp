@@ -22,6 +22,7 @@ static void Reset(StreamReader &reader, const char *sourceName)
 	reader.SignatureRead = false;
 	reader.Ended = false;
 	reader.ReadFailed = false;
+	reader.InputEnded = false;
 	reader.FileLength = 0;
 	reader.End.Kind = StreamEndKind::Complete;
 	reader.End.Offset = 0;
@@ -36,6 +37,20 @@ void OpenStreamReader(StreamReader &reader, int fd, const char *sourceName, void
 	reader.Fd = fd;
 	reader.BeforeRead = beforeRead;
 	reader.Block = reader.Storage;
+}
+
+// Nothing to read: the end is set at once, and ReadRecord gives nothing.
+void OpenStreamReaderUnopened(StreamReader &reader, const char *sourceName, int error)
+{
+	Reset(reader, sourceName);
+	reader.Fd = -1;
+	reader.Block = reader.Storage;
+	reader.ReadFailed = true;
+	reader.Ended = true;
+	reader.End.Kind = StreamEndKind::Unreadable;
+	reader.End.Error = error;
+	std::snprintf(reader.End.Message, sizeof reader.End.Message, "cannot open '%s': %s", sourceName,
+	              HostErrorText(error));
 }
 
 // Reads a buffer in memory as one block, for tests and fuzzing.
@@ -71,7 +86,7 @@ static void KeepTail(unsigned char *tail, size_t &tailLength, const unsigned cha
 // which sets the end at once.
 static bool Refill(StreamReader &reader)
 {
-	if (reader.Fd < 0 || reader.ReadFailed)
+	if (reader.Fd < 0 || reader.ReadFailed || reader.InputEnded)
 		return false;
 	KeepTail(reader.Tail, reader.TailLength, reader.Block, reader.Length);
 	reader.BlockOffset += static_cast<long long>(reader.Length);
@@ -91,6 +106,7 @@ static bool Refill(StreamReader &reader)
 		return false;
 	}
 	reader.Length = static_cast<size_t>(n);
+	reader.InputEnded = n == 0;
 	return n > 0;
 }
 
@@ -124,22 +140,35 @@ static bool EndsWithReport(const StreamReader &reader, char *report)
 	return true;
 }
 
-// Ends the stream at a broken rule. The rest of the input is read (only its
-// last bytes are kept): when they are the filter's failure report, that is
-// what happened instead, wherever the rule broke before it. The filter
-// writes out what it had buffered before its report, so a piece whose write
-// failed leaves a gap there. Always false, for the callers to return.
+// Takes the rest of the input (only its last bytes are kept), but no more
+// than reaches ReportLookAhead bytes past at. True when the input ended
+// within that.
+static bool LookAhead(StreamReader &reader, long long at)
+{
+	for (;;) {
+		reader.Next = reader.Length;
+		if (OffsetOf(reader) - at > ReportLookAhead)
+			return false;
+		if (!Fill(reader))
+			return !reader.ReadFailed;
+	}
+}
+
+// Ends the stream at a broken rule. The input is read on a little: when it
+// ends soon after in the filter's failure report, that is what happened
+// instead, wherever the rule broke before it. The filter writes out what it
+// had buffered before its report, so a piece whose write failed leaves a gap
+// there. Always false, for the callers to return.
 static bool Broken(StreamReader &reader, long long at, const char *expected, const char *found)
 {
 	if (reader.ReadFailed)
 		return false;
 	StreamEnd &end = reader.End;
 	reader.Ended = true;
-	while (Fill(reader))
-		reader.Next = reader.Length;
+	bool inputEnded = LookAhead(reader, at);
 	if (reader.ReadFailed)
 		return false;
-	if (EndsWithReport(reader, end.Report)) {
+	if (inputEnded && EndsWithReport(reader, end.Report)) {
 		end.Kind = StreamEndKind::FilterStopped;
 		end.Offset = OffsetOf(reader);
 		std::snprintf(end.Message, sizeof end.Message, "the filter stopped: %s", end.Report);
@@ -248,20 +277,21 @@ static bool ReadText(StreamReader &reader, const char *what, char *copy, bool mu
 	}
 }
 
-// After the end marker only the end of the input may come; counts what does.
+// After the end marker only the end of the input may come; counts what
+// does, as far as the look-ahead of a broken rule goes.
 static bool ReadAfterEndMarker(StreamReader &reader, long long endMarker)
 {
 	long long at = OffsetOf(reader);
-	long long extra = 0;
-	while (Fill(reader)) {
-		extra += static_cast<long long>(reader.Length - reader.Next);
-		reader.Next = reader.Length;
-	}
+	bool inputEnded = LookAhead(reader, at);
 	if (reader.ReadFailed)
 		return false;
+	long long extra = OffsetOf(reader) - at;
 	if (extra > 0) {
 		char found[48];
-		std::snprintf(found, sizeof found, "%lld more bytes", extra);
+		if (inputEnded)
+			std::snprintf(found, sizeof found, "%lld more bytes", extra);
+		else
+			std::snprintf(found, sizeof found, "more than %lld more bytes", ReportLookAhead);
 		return Broken(reader, at, "the end of the stream after the end marker", found);
 	}
 	reader.Ended = true;

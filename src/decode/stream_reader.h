@@ -7,6 +7,14 @@
 #include <cstddef>
 #include <string_view>
 
+// How far past the place where a stream breaks a rule the reader looks for
+// the filter's failure report before it says the stream is broken. A stopped
+// filter writes no more than that behind the place where its stream first
+// breaks: the rest of the text it was copying when a write failed (at most
+// 513 bytes), what its 128-byte buffer holds and its 33-byte report; the rest
+// is a margin. So a stream that never ends is still said broken.
+inline constexpr long long ReportLookAhead = 2048;
+
 enum class RecordKind { Signature, File, Message };
 
 // One record. The views stay valid until the next ReadRecord.
@@ -23,7 +31,7 @@ enum class StreamEndKind {
 	Complete,      // the end marker and nothing after it
 	Broken,        // a rule is broken at Offset
 	FilterStopped, // the stream stops with the filter's failure report
-	Unreadable,    // a read of the input failed
+	Unreadable,    // the input could not be opened, or a read of it failed
 };
 
 // How the stream ended, as one value for the output forms and main.
@@ -33,7 +41,7 @@ struct StreamEnd {
 	char Expected[160]; // Broken: what the rules wanted there
 	char Found[64];     // Broken: what was there
 	char Report[32];    // FilterStopped: the report line without its CR LF
-	int Error;          // Unreadable: the system error number of the failed read
+	int Error;          // Unreadable: the system error number of the failed open or read
 	char Message[4608]; // the line said on standard error (without the program's name)
 };
 
@@ -50,6 +58,7 @@ struct StreamReader {
 	bool SignatureRead;           //
 	bool Ended;                   // End is set; ReadRecord gives nothing more
 	bool ReadFailed;              //
+	bool InputEnded;              // a read gave no bytes: nothing more is read
 	size_t FileLength;            //
 	StreamEnd End;                //
 	char FileName[MaxTextLength]; // the current file name
@@ -59,6 +68,9 @@ struct StreamReader {
 
 // Readies reader for the stream on fd; beforeRead may be null.
 void OpenStreamReader(StreamReader &reader, int fd, const char *sourceName, void (*beforeRead)());
+// Readies reader for an input that could not be opened (error is the errno):
+// the stream ends at once as unreadable, said "cannot open 'NAME': ...".
+void OpenStreamReaderUnopened(StreamReader &reader, const char *sourceName, int error);
 // Readies reader for the stream in data[0..size), which must outlive it.
 void OpenStreamReaderOnMemory(StreamReader &reader, const unsigned char *data, size_t size,
                               const char *sourceName);

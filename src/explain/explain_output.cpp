@@ -2,6 +2,7 @@
 // failed run.
 #include "explain/explain_output.h"
 #include "host/host_system.h"
+#include "shown/escape.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,9 +15,11 @@ static constexpr int StatusTrouble = 2;
 static std::string &Waiting = *new std::string;
 static bool WriteFailed; // a failure is said once, even when saying it fails again
 
+// Lines are written out whole once FlushSize bytes have gathered; the
+// texts are shown into the same buffer, which is written out as it fills.
 void PrepareExplanationOutput()
 {
-	Waiting.reserve(2 * FlushSize);
+	ShowInto(Waiting, 2 * FlushSize, FlushExplanation);
 }
 
 std::string &ExplanationText()

@@ -2,11 +2,10 @@
 // line gives; one more for the 0x1A that ends the input.
 #include "explain/explain_forms.h"
 
-#include "shown/escape.h"
 #include "explain/explain_output.h"
 #include "explain/verdicts.h"
+#include "shown/escape.h"
 
-#include <cstring>
 #include <string_view>
 
 // A JSON string of the text, converted from the code page.
@@ -53,9 +52,9 @@ void AppendLineAsJson(std::string &out, const LineExplanation &line)
 	out += ",\"verdict\":\"";
 	out += VerdictName(line.Verdict);
 	out += "\",\"reason\":";
-	const char *reason = VerdictReason(line.Verdict);
-	AppendString(out, reinterpret_cast<const std::uint8_t *>(reason),
-	             static_cast<int>(std::strlen(reason)));
+	out += '"';
+	AppendJsonWords(out, VerdictReason(line.Verdict));
+	out += '"';
 	out += ",\"text\":";
 	AppendString(out, line.Read);
 	out += ",\"bytes_cut\":";

@@ -9,6 +9,7 @@
 #include "filter/driver.h"
 #include "host/host_system.h"
 #include "shown/code_page.h"
+#include "shown/write_failures.h"
 
 #include <cstring>
 
@@ -43,6 +44,7 @@ void ShowSeamFault(const char *what)
 int main(int argc, char **argv)
 {
 	static ExplainOptions options;
+	LetWritesFail();
 	HostArguments(argc, argv);
 	PrepareExplanationOutput();
 	switch (ParseExplainOptions(argc, argv, options)) {

@@ -2,20 +2,20 @@
 // quotes, converted from the code page, escaped so that one line stays one.
 #include "explain/explain_forms.h"
 
-#include "shown/escape.h"
 #include "explain/explain_output.h"
 #include "explain/verdicts.h"
+#include "shown/escape.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-// A text between double quotes.
+// A text between double quotes; a " or \ inside it is written \" or \\.
 static void AppendQuoted(std::string &out, const std::uint8_t *bytes, int n)
 {
 	out += '"';
 	AppendShown(out, std::string_view(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n)),
-	            EscapeStyle::Plain);
+	            EscapeStyle::PlainBetweenQuotes);
 	out += '"';
 }
 

@@ -59,3 +59,13 @@ size_t ConvertSome(const char *&in, size_t &inLeft, char *out, size_t outSize, b
 	in = inBytes;
 	return static_cast<size_t>(outNext - out);
 }
+
+// iconv with no input writes what its state still holds; a full out ends
+// this piece, and the caller calls again.
+size_t ConvertRest(char *out, size_t outSize)
+{
+	char *outNext = out;
+	size_t outLeft = outSize;
+	iconv(Converter, nullptr, nullptr, &outNext, &outLeft);
+	return static_cast<size_t>(outNext - out);
+}

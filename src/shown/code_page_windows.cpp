@@ -2,7 +2,8 @@
 // system converts from the code page to UTF-16 (MultiByteToWideChar), and
 // UTF-16 is written on as UTF-8 here. The names are those iconv knows on
 // Linux for the same code pages, so that --encoding means the same on both.
-// Converting allocates nothing.
+// Converting allocates nothing; MultiByteToWideChar looks the page's tables
+// up in the process, and Windows has no sandbox to keep it from that.
 #include "shown/code_page.h"
 
 #include <cstring>
@@ -188,8 +189,14 @@ bool CodePageKeepsAscii()
 	return KeepsAscii;
 }
 
-// None of the code pages named here carries a state from byte to byte.
+// None of the code pages named here carries a state from byte to byte, and
+// every character is written whole by ConvertSome: nothing is held back.
 void StartConversion() {}
+
+size_t ConvertRest(char *, size_t)
+{
+	return 0;
+}
 
 // Character by character: a single-byte code page from its table, another
 // through the system, one character per call. Stops when the next character

@@ -1,5 +1,7 @@
-// Escaping of text bytes for the decoder's output forms, after their
-// conversion to UTF-8. Runs of bytes that need nothing are appended whole.
+// Escaping of text bytes for the output forms, after their conversion to
+// UTF-8. Runs of bytes that need nothing are appended whole; everything goes
+// through Append, which writes the program's buffer out when it is full, so
+// that no text is ever cut and nothing grows.
 #include "shown/escape.h"
 #include "shown/code_page.h"
 
@@ -8,27 +10,77 @@
 
 static const char HexDigits[] = "0123456789ABCDEF";
 
-// How much of the current AppendShown call's allowance is left.
-static size_t Allowance;
+// The program's output buffer, the most it holds before it is written out,
+// and how it is written out.
+static std::string *Buffer;
+static size_t Limit;
+static void (*WriteOut)();
 
-// Appends what fits in the allowance; the rest of an over-long text is cut.
-static void Put(std::string &out, const char *bytes, size_t n)
+void ShowInto(std::string &out, size_t limit, void (*writeOut)())
 {
-	if (n > Allowance)
-		n = Allowance;
-	out.append(bytes, n);
-	Allowance -= n;
+	out.reserve(limit + ShownWordsRoom);
+	Buffer = &out;
+	Limit = limit;
+	WriteOut = writeOut;
+}
+
+// Appends n bytes; the program's buffer is written out each time it holds
+// Limit bytes, so a long run goes out in pieces.
+static void Append(std::string &out, const char *bytes, size_t n)
+{
+	if (&out != Buffer || WriteOut == nullptr) {
+		out.append(bytes, n);
+		return;
+	}
+	while (n > 0) {
+		if (out.size() >= Limit)
+			WriteOut();
+		size_t room = out.size() < Limit ? Limit - out.size() : 0;
+		size_t piece = n < room ? n : room;
+		out.append(bytes, piece);
+		bytes += piece;
+		n -= piece;
+	}
+}
+
+// Where the bytes of one field go: the string, the style, the percent step.
+struct Field {
+	std::string &Out;
+	EscapeStyle Style;
+	PercentKept Kept; // null: no percent step
+};
+
+// Appends bytes that have been shown, through the percent step if there is one.
+static void Put(const Field &field, const char *bytes, size_t n)
+{
+	if (field.Kept == nullptr) {
+		Append(field.Out, bytes, n);
+		return;
+	}
+	size_t i = 0;
+	while (i < n) {
+		size_t run = i;
+		while (run < n && field.Kept(static_cast<unsigned char>(bytes[run])))
+			++run;
+		Append(field.Out, bytes + i, run - i);
+		i = run;
+		if (i == n)
+			break;
+		unsigned char c = static_cast<unsigned char>(bytes[i++]);
+		char escaped[3] = {'%', HexDigits[c >> 4], HexDigits[c & 15]};
+		Append(field.Out, escaped, 3);
+	}
 }
 
 // A byte as the four characters \xHH; inside a JSON string the backslash
 // itself must be escaped.
-static void PutHexByte(std::string &out, unsigned char b, EscapeStyle style)
+static void PutHexByte(const Field &field, unsigned char b)
 {
 	char text[5] = {'\\', '\\', 'x', HexDigits[b >> 4], HexDigits[b & 15]};
-	if (style == EscapeStyle::Json)
-		Put(out, text, 5);
+	if (field.Style == EscapeStyle::Json)
+		Put(field, text, 5);
 	else
-		Put(out, text + 1, 4);
+		Put(field, text + 1, 4);
 }
 
 // The length of the valid UTF-8 sequence of two to four bytes that begins at
@@ -94,105 +146,139 @@ static bool PassesAsItIs(unsigned char b, EscapeStyle style)
 	return b >= 0x20 && b < 0x7F && (style == EscapeStyle::Plain || (b != '"' && b != '\\'));
 }
 
+// Shows one ASCII byte that does not pass as it is.
+static void PutAsciiEscaped(const Field &field, unsigned char b)
+{
+	if (b == '"' || b == '\\') {
+		char pair[2] = {'\\', static_cast<char>(b)};
+		Put(field, pair, 2);
+	} else if (field.Style == EscapeStyle::Json) {
+		char text[6] = {'\\', 'u', '0', '0', HexDigits[b >> 4], HexDigits[b & 15]};
+		Put(field, text, 6);
+	} else if ((b == '\r' || b == '\n') && field.Kept != nullptr && !field.Kept(b)) {
+		char itself = static_cast<char>(b);
+		Put(field, &itself, 1);
+	} else {
+		PutHexByte(field, b);
+	}
+}
+
 // Escapes UTF-8 (or, for Quoted, raw) bytes for the style.
-static void PutEscaped(std::string &out, std::string_view bytes, EscapeStyle style)
+static void PutEscaped(const Field &field, std::string_view bytes)
 {
 	for (size_t i = 0; i < bytes.size();) {
-		size_t run = style == EscapeStyle::Plain ? i + PrintableAsciiRun(bytes.substr(i)) : i;
-		while (run < bytes.size() && PassesAsItIs(static_cast<unsigned char>(bytes[run]), style))
+		size_t run = field.Style == EscapeStyle::Plain ? i + PrintableAsciiRun(bytes.substr(i)) : i;
+		while (run < bytes.size() &&
+		       PassesAsItIs(static_cast<unsigned char>(bytes[run]), field.Style))
 			++run;
-		Put(out, bytes.data() + i, run - i);
+		Put(field, bytes.data() + i, run - i);
 		i = run;
 		if (i == bytes.size())
 			break;
 		unsigned char b = static_cast<unsigned char>(bytes[i]);
 		if (b < 0x80) {
+			PutAsciiEscaped(field, b);
 			++i;
-			if (b == '"' || b == '\\') {
-				char pair[2] = {'\\', static_cast<char>(b)};
-				Put(out, pair, 2);
-			} else if (style == EscapeStyle::Json) {
-				char text[6] = {'\\', 'u', '0', '0', HexDigits[b >> 4], HexDigits[b & 15]};
-				Put(out, text, 6);
-			} else {
-				PutHexByte(out, b, style);
-			}
 			continue;
 		}
 		unsigned codePoint = 0;
-		size_t length = style == EscapeStyle::Quoted ? 0 : Utf8SequenceAt(bytes, i, codePoint);
+		size_t length = field.Style == EscapeStyle::Quoted ? 0 : Utf8SequenceAt(bytes, i, codePoint);
 		// C1 controls are valid UTF-8 but would not show on a line.
-		if (length > 0 && (style == EscapeStyle::Json || codePoint >= 0xA0)) {
-			Put(out, bytes.data() + i, length);
+		if (length > 0 && (field.Style == EscapeStyle::Json || codePoint >= 0xA0)) {
+			Put(field, bytes.data() + i, length);
 			i += length;
 		} else {
-			PutHexByte(out, b, style);
+			PutHexByte(field, b);
 			++i;
 		}
 	}
 }
 
-// Converts what follows the leading ASCII piece by piece; a byte that does
-// not convert is shown as \xHH and skipped.
-static void PutConverted(std::string &out, std::string_view raw, EscapeStyle style)
+// The room for one piece of converted text, and the most input given for it:
+// no code page gives more than 12 UTF-8 bytes for one byte (TSCII), so a
+// piece's characters always fit. Some converters lose characters when the
+// room runs out between the characters of one byte; here it never does.
+static constexpr size_t ConvertedRoom = 4096;
+static constexpr size_t PieceBytes = ConvertedRoom / 16;
+
+// Converts raw piece by piece into a buffer of its own and shows each piece,
+// then what the converter held back; a byte that does not convert is shown
+// as \xHH and skipped. The converter writes whole characters only, so no
+// piece ends inside one.
+static void PutConverted(const Field &field, std::string_view raw)
 {
-	char converted[4096];
+	char converted[ConvertedRoom];
 	const char *in = raw.data();
 	size_t inLeft = raw.size();
 	StartConversion();
-	while (inLeft > 0 && Allowance > 0) {
+	while (inLeft > 0) {
+		const char *pieceStart = in;
+		size_t piece = inLeft < PieceBytes ? inLeft : PieceBytes;
+		size_t pieceLeft = piece;
 		bool badByte = false;
-		size_t n = ConvertSome(in, inLeft, converted, sizeof converted, badByte);
-		PutEscaped(out, std::string_view(converted, n), style);
-		// No progress without a bad byte (no room for one character) is
-		// treated as one, so that the loop always moves on.
-		if (badByte || n == 0) {
-			PutHexByte(out, static_cast<unsigned char>(*in), style);
+		size_t n = ConvertSome(in, pieceLeft, converted, sizeof converted, badByte);
+		inLeft -= piece - pieceLeft;
+		PutEscaped(field, std::string_view(converted, n));
+		// A stop inside a piece that ends before the text does may be a
+		// sequence the piece's end cut: the next piece begins with it. A
+		// converter that neither took nor gave anything is treated as stopped
+		// at a bad byte, so that the loop always moves on.
+		bool cutByPiece = badByte && in != pieceStart && piece < inLeft + (piece - pieceLeft);
+		bool stuck = n == 0 && in == pieceStart;
+		if (inLeft > 0 && !cutByPiece && (badByte || stuck)) {
+			PutHexByte(field, static_cast<unsigned char>(*in));
 			++in;
 			--inLeft;
 		}
 	}
+	for (size_t n; (n = ConvertRest(converted, sizeof converted)) > 0;)
+		PutEscaped(field, std::string_view(converted, n));
 }
 
-void AppendShown(std::string &out, std::string_view raw, EscapeStyle style)
+void AppendShown(std::string &out, std::string_view raw, EscapeStyle style, PercentKept kept)
 {
-	Allowance = MaxShownLength;
+	Field field = {out, style, kept};
 	if (style == EscapeStyle::Quoted) {
-		PutEscaped(out, raw, style);
+		PutEscaped(field, raw);
 		return;
 	}
 	// Printable ASCII at the start needs no conversion when the code page
 	// keeps it; it cannot be the second byte of a sequence there.
 	size_t ascii = CodePageKeepsAscii() ? PrintableAsciiRun(raw) : 0;
 	if (style == EscapeStyle::Plain)
-		Put(out, raw.data(), ascii);
+		Put(field, raw.data(), ascii);
 	else
-		PutEscaped(out, raw.substr(0, ascii), style);
+		PutEscaped(field, raw.substr(0, ascii));
 	if (ascii < raw.size())
-		PutConverted(out, raw.substr(ascii), style);
+		PutConverted(field, raw.substr(ascii));
 }
 
-// Room to move a shown field aside while it is encoded once more.
-static char Moved[MaxShownLength];
-
-void PercentEncodeFrom(std::string &out, size_t start, bool (*kept)(unsigned char))
+void AppendHostShown(std::string &out, std::string_view bytes, EscapeStyle style, PercentKept kept)
 {
-	static const char Hex[] = "0123456789ABCDEF";
-	size_t first = start;
-	while (first < out.size() && kept(static_cast<unsigned char>(out[first])))
-		++first;
-	if (first == out.size())
-		return;
-	size_t length = out.size() - first;
-	std::memcpy(Moved, out.data() + first, length);
-	out.resize(first);
-	for (size_t i = 0; i < length; ++i) {
-		unsigned char c = static_cast<unsigned char>(Moved[i]);
-		if (kept(c)) {
-			out += static_cast<char>(c);
-		} else {
-			char escaped[3] = {'%', Hex[c >> 4], Hex[c & 15]};
-			out.append(escaped, 3);
-		}
+	PutEscaped(Field{out, style, kept}, bytes);
+}
+
+void AppendWords(std::string &out, std::string_view words, PercentKept kept)
+{
+	Put(Field{out, EscapeStyle::Plain, kept}, words.data(), words.size());
+}
+
+void AppendJsonWords(std::string &out, std::string_view words)
+{
+	Field field = {out, EscapeStyle::Json, nullptr};
+	for (size_t i = 0; i < words.size();) {
+		size_t run = i;
+		while (run < words.size() &&
+		       PassesAsItIs(static_cast<unsigned char>(words[run]), field.Style))
+			++run;
+		Put(field, words.data() + i, run - i);
+		i = run;
+		if (i == words.size())
+			break;
+		unsigned char b = static_cast<unsigned char>(words[i++]);
+		if (b < 0x80)
+			PutAsciiEscaped(field, b);
+		else
+			PutHexByte(field, b);
 	}
 }

@@ -1,13 +1,14 @@
 // One JSON object per line per message, for scripts.
-#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
+#include "shown/escape.h"
+#include "shown/file_name.h"
 
 void JsonMessage(const ShownMessage &message)
 {
 	std::string &out = OutputText();
 	out += "{\"file\":\"";
-	AppendShown(out, message.File, EscapeStyle::Json);
+	AppendFileName(out, message.File, JsonShowing);
 	out += "\",\"line\":";
 	AppendNumber(out, message.Line);
 	out += ",\"column\":";

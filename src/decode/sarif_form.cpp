@@ -2,9 +2,10 @@
 // SARIF viewers. The log's head goes out before the first record, each result
 // as its message comes and the run's outcome at the end, so that memory stays
 // flat however many messages there are.
-#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
+#include "shown/escape.h"
+#include "shown/file_name.h"
 
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;
@@ -35,17 +36,19 @@ static bool KeptInUri(unsigned char c)
 	       c == '.' || c == '_' || c == '~' || c == '/';
 }
 
-// Appends the file name as a URI: converted to UTF-8 and shown as on a line,
-// then every byte but the unreserved ones and '/' percent-encoded (spaces,
-// '%', '#', '?', ':' and non-ASCII among them). A relative name stays a
-// relative reference; an absolute path becomes a file: URI, since a leading
-// "//" would otherwise read as a host name.
+// Appends the file name as a URI: the path shown as on a line, then every
+// byte but the unreserved ones and '/' percent-encoded (spaces, '%', '#',
+// '?', ':' and non-ASCII among them). A relative path stays a relative
+// reference; an absolute one becomes a file: URI, since a leading "//"
+// would otherwise read as a host name.
 static void AppendUri(std::string &out, std::string_view file)
 {
-	if (!file.empty() && file.front() == '/')
-		out += "file://";
 	size_t start = out.size();
-	AppendShown(out, file, EscapeStyle::Plain);
+	AppendFileName(out, file, PlainShowing);
+	if (out.size() > start && out[start] == '/') {
+		out.insert(start, "file://");
+		start += 7;
+	}
 	PercentEncodeFrom(out, start, KeptInUri);
 }
 

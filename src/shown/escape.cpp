@@ -172,6 +172,12 @@ void AppendShown(std::string &out, std::string_view raw, EscapeStyle style)
 		PutConverted(out, raw.substr(ascii), style);
 }
 
+void AppendHostShown(std::string &out, std::string_view bytes, EscapeStyle style)
+{
+	Allowance = MaxShownLength;
+	PutEscaped(out, bytes, style);
+}
+
 // Room to move a shown field aside while it is encoded once more.
 static char Moved[MaxShownLength];
 

@@ -22,6 +22,11 @@ inline constexpr size_t MaxShownLength = 8 * MaxTextLength;
 // MaxShownLength characters, so that a string reserved for it never grows.
 void AppendShown(std::string &out, std::string_view raw, EscapeStyle style);
 
+// Appends bytes that are the host's own (a folder's or a file's name, meant
+// as UTF-8) in the given style, escaped as AppendShown escapes converted
+// text but not converted. Appends at most MaxShownLength characters.
+void AppendHostShown(std::string &out, std::string_view bytes, EscapeStyle style);
+
 // Percent-encodes what out holds from start on: every byte for which kept is
 // false becomes %HH. A run with nothing to encode (the usual case) is left
 // where it is. At most MaxShownLength bytes may follow start.

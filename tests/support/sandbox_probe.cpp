@@ -13,6 +13,17 @@ RunResult RunCreatingMarker(const std::string &program, const std::vector<std::s
 	return RunProgram("/usr/bin/env", options);
 }
 
+RunResult RunOpeningAfterStart(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &input, const std::string &path, int flags)
+{
+	RunOptions options;
+	options.Input = input;
+	options.Args = {"LD_PRELOAD=" OPEN_AFTER_START_PATH, "ASMFILTER_OPEN_PATH=" + path,
+	                "ASMFILTER_OPEN_FLAGS=" + std::to_string(flags), program};
+	options.Args.insert(options.Args.end(), args.begin(), args.end());
+	return RunProgram("/usr/bin/env", options);
+}
+
 OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input)
 {
 	OpenAfterStartProbe probe;

@@ -23,6 +23,13 @@ struct OpenAfterStartProbe {
 };
 OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input);
 
+// Runs program with args through env(1), with a library preloaded that
+// calls openat(path, flags) at the program's first read(2) and says on
+// standard error what came of it ("probe: openat gave a descriptor" or
+// "probe: openat failed: ERRNO").
+RunResult RunOpeningAfterStart(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &input, const std::string &path, int flags);
+
 // Where strace is expected; the tests that need it skip when it is missing.
 inline const std::string StracePath = "/usr/bin/strace";
 

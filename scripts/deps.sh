@@ -3,8 +3,8 @@
 # GoogleTest, and only what is missing; a machine that has it all is left
 # alone and nothing is fetched.
 #
-#   bash scripts/deps.sh build   libseccomp for the programs' sandbox
-#   bash scripts/deps.sh test    that, and the fuzzing compiler, the real
+#   bash scripts/deps.sh build   nothing beyond the compiler and CMake today
+#   bash scripts/deps.sh test    the fuzzing compiler, the real
 #                                clients the decoder's output is checked with
 #                                (Vim, Emacs, Node.js, the SARIF validator),
 #                                a JSON library for the fuzz checks, strace
@@ -25,7 +25,7 @@ SARIF_MULTITOOL_VERSION=5.7.0
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 
-packages=(libseccomp-dev pkg-config)
+packages=()
 if [ "$what" = test ]; then
 	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm)
 fi

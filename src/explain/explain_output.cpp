@@ -12,7 +12,8 @@
 static constexpr size_t FlushSize = 65536;
 static constexpr int StatusTrouble = 2;
 
-static std::string Waiting;
+// Never freed: the explainer ends without a memory call, as it runs.
+static std::string &Waiting = *new std::string;
 static bool WriteFailed; // a failure is said once, even when saying it fails again
 
 void PrepareExplanationOutput()
@@ -69,13 +70,19 @@ void FinishExplanation()
 void FailExplanation(const char *format, ...)
 {
 	FlushExplanation();
-	char message[1024];
+	// Formatted into a fixed line: nothing is allocated, and a message too
+	// long for it is cut.
+	char line[1024];
+	int start = std::snprintf(line, sizeof line, "asmfilter-explain: ");
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(message, sizeof message, format, args);
+	int n = std::vsnprintf(line + start, sizeof line - static_cast<size_t>(start) - 1, format, args);
 	va_end(args);
-	std::string line = std::string("asmfilter-explain: ") + message + "\n";
-	WriteAll(2, line.data(), line.size());
+	size_t length = static_cast<size_t>(start) + (n < 0 ? 0 : static_cast<size_t>(n));
+	if (length > sizeof line - 2)
+		length = sizeof line - 2;
+	line[length++] = '\n';
+	WriteAll(2, line, length);
 	std::exit(StatusTrouble);
 }
 

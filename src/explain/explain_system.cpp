@@ -4,6 +4,7 @@
 #include "explain/explain_system.h"
 
 #include "explain/explain_output.h"
+#include "explain/sandbox.h"
 #include "filter/system.h"
 #include "stream/system_output.h"
 
@@ -62,9 +63,12 @@ bool SystemOutputIsDevice()
 // The explainer keeps the system's handlers: an interrupt simply ends it.
 void TakeOverHandlers() {}
 
-// The explainer writes no stream and reads what the user names; it stays
-// unconfined, as any text tool does.
-void EnterSandbox() {}
+// The filter's run begins: the explainer confines itself to its input and
+// output.
+void EnterSandbox()
+{
+	EnterExplainSandbox(InputFd);
+}
 
 void GiveBackHandlers() {}
 

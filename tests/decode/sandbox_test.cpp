@@ -68,21 +68,22 @@ TEST(DecoderSandbox, OnlyFoldersOpenForReading)
 	    {"a folder, truncating", folder, O_DIRECTORY | O_TRUNC, nullptr},
 	    {"a folder, appending", folder, O_DIRECTORY | O_APPEND, nullptr},
 	    {"an unnamed file in a folder", folder, O_TMPFILE | O_RDWR, nullptr},
-	    {"a folder for reading", folder, O_DIRECTORY | O_RDONLY, "probe: openat gave a descriptor\n"},
-	    {"a file as a folder", file, O_DIRECTORY | O_RDONLY, "probe: openat failed: 20\n"},
+	    {"a folder for reading", folder, O_DIRECTORY | O_RDONLY, "openat: a descriptor\n"},
+	    {"a file as a folder", file, O_DIRECTORY | O_RDONLY, "openat: not a folder\n"},
 	};
 	for (const OpenCase &c : cases) {
+		std::string setting = "ASMFILTER_OPEN=" + std::to_string(c.Flags) + " " + c.Path;
+		AttemptProbe p = ProbeAttempt(Decoder, {}, stream, setting, false);
 		// The call is made, and does not kill, where nothing confines it.
-		RunResult control = RunOpeningAfterStart("/bin/cat", {}, stream, c.Path, c.Flags);
-		ASSERT_EQ(control.ExitStatus, 0) << c.Name << "\n" << control.Errors;
-		ASSERT_EQ(control.Errors.rfind("probe: openat ", 0), 0u) << c.Name << "\n" << control.Errors;
-		RunResult r = RunOpeningAfterStart(Decoder, {}, stream, c.Path, c.Flags);
+		ASSERT_EQ(p.Control.ExitStatus, 0) << c.Name << "\n" << p.Control.Errors;
+		ASSERT_EQ(p.Control.Errors.rfind("openat: ", 0), 0u) << c.Name << "\n" << p.Control.Errors;
 		if (c.Allowed == nullptr) {
-			EXPECT_EQ(r.Signal, SIGSYS)
-			    << c.Name << ": exit status " << r.ExitStatus << ", " << r.Errors;
+			EXPECT_EQ(p.Confined.Signal, SIGSYS)
+			    << c.Name << ": exit status " << p.Confined.ExitStatus << ", "
+			    << p.Confined.Errors;
 		} else {
-			EXPECT_EQ(r.ExitStatus, 0) << c.Name;
-			EXPECT_EQ(r.Errors, c.Allowed) << c.Name;
+			EXPECT_EQ(p.Confined.ExitStatus, 0) << c.Name;
+			EXPECT_EQ(p.Confined.Errors, c.Allowed) << c.Name;
 		}
 	}
 	unlink(file.c_str());

@@ -91,3 +91,42 @@ TEST(Sandbox, KernelWithoutSeccompStopsTheFilterBeforeAnyOutput)
 	EXPECT_EQ(r.Output, "");
 	EXPECT_EQ(r.Errors, "asmfilter: cannot confine itself with seccomp; not started\n");
 }
+
+// What the three programs' sandboxes share: a descriptor the program only
+// inherited is closed before confinement, so that allowing read and write
+// without a test of the descriptor reaches nothing but the standard streams
+// and the input; and a call through another architecture's interface is
+// killed, even where its number means an allowed call in the build's own.
+TEST(Sandbox, InheritedDescriptorsAreClosedAndForeignCallsKilled)
+{
+	if (!SandboxBuilt)
+		GTEST_SKIP() << NoSandbox;
+	RunOptions filterRun;
+	filterRun.Input = ReadFile(Sample);
+	const std::string stream = RunProgram(Filter, filterRun).Output;
+	struct Program {
+		const char *Name;
+		std::string Path;
+		std::vector<std::string> Args;
+		std::string Input;
+	};
+	const Program programs[] = {
+	    {"asmfilter", Filter, {}, ReadFile(Sample)},
+	    {"asmfilter-decode", ASMFILTER_DECODE_PATH, {}, stream},
+	    {"asmfilter-explain", ASMFILTER_EXPLAIN_PATH, {Sample}, ""},
+	};
+	for (const Program &p : programs) {
+		AttemptProbe inherited = ProbeAttempt(p.Path, p.Args, p.Input, "ASMFILTER_INHERITED=7", true);
+		ASSERT_EQ(inherited.Control.Errors, "inherited descriptor: readable\n")
+		    << "the probe does not work";
+		EXPECT_EQ(inherited.Confined.Errors, "inherited descriptor: closed\n") << p.Name;
+		EXPECT_EQ(inherited.Confined.Signal, 0) << p.Name;
+
+		AttemptProbe foreign =
+		    ProbeAttempt(p.Path, p.Args, p.Input, "ASMFILTER_FOREIGN_EXIT=1", false);
+		if (foreign.Control.ExitStatus != 77)
+			continue; // the kernel runs no 32-bit calls; nothing to prove
+		EXPECT_EQ(foreign.Confined.Signal, SIGSYS)
+		    << p.Name << ": exit status " << foreign.Confined.ExitStatus;
+	}
+}

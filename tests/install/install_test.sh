@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed programs,
-# then builds the .deb and runs the programs unpacked from it. The third
-# argument says whether the build confines the programs with seccomp (ON/OFF).
+# then builds the .deb and runs the programs unpacked from it.
 set -euo pipefail
 build=$1
 source=$2
-sandbox=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -53,11 +51,15 @@ for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-expl
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on the C library"
-if [ "$sandbox" = ON ]; then
-	dpkg-deb -f "$deb" Depends | grep -q libseccomp2 || fail "the package does not depend on libseccomp2"
-else
-	! dpkg-deb -f "$deb" Depends | grep -q libseccomp || fail "a build without the sandbox depends on libseccomp"
-fi
+# The sandbox is built in and the C++ runtime linked in: the C library is
+# the package's only dependency, and the programs load nothing else.
+depends=$(dpkg-deb -f "$deb" Depends)
+[ -z "$(tr ',' '\n' <<<"$depends" | grep -v -E '^ *libc6( |$)')" ] ||
+	fail "the package depends on more than the C library: $depends"
+for program in asmfilter asmfilter-decode asmfilter-explain; do
+	libraries=$(ldd "$build/$program" | awk '/=>/ {print $1}' | grep -v -E '^(libc\.so|linux-vdso)' || true)
+	[ -z "$libraries" ] || fail "$program loads $libraries at run time"
+done
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked/usr"
 echo "install and package: ok"

@@ -13,17 +13,6 @@ RunResult RunCreatingMarker(const std::string &program, const std::vector<std::s
 	return RunProgram("/usr/bin/env", options);
 }
 
-RunResult RunOpeningAfterStart(const std::string &program, const std::vector<std::string> &args,
-                               const std::string &input, const std::string &path, int flags)
-{
-	RunOptions options;
-	options.Input = input;
-	options.Args = {"LD_PRELOAD=" OPEN_AFTER_START_PATH, "ASMFILTER_OPEN_PATH=" + path,
-	                "ASMFILTER_OPEN_FLAGS=" + std::to_string(flags), program};
-	options.Args.insert(options.Args.end(), args.begin(), args.end());
-	return RunProgram("/usr/bin/env", options);
-}
-
 OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input)
 {
 	OpenAfterStartProbe probe;
@@ -35,6 +24,37 @@ OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::s
 	probe.Confined = RunCreatingMarker(program, {}, input, marker);
 	probe.ConfinedCreated = access(marker.c_str(), F_OK) == 0;
 	unlink(marker.c_str());
+	return probe;
+}
+
+// Through sh, which opens descriptor 7 when asked and then becomes env, which
+// becomes the program.
+static RunResult RunAttempting(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &input, const std::string &setting,
+                               const std::string &byteFile)
+{
+	RunOptions options;
+	options.Input = input;
+	options.Args = {"-c",
+	                byteFile.empty() ? "exec \"$@\"" : "exec \"$@\" 7<\"$0\"",
+	                byteFile.empty() ? "sh" : byteFile,
+	                "/usr/bin/env",
+	                "LD_PRELOAD=" OPEN_AFTER_START_PATH,
+	                setting,
+	                program};
+	options.Args.insert(options.Args.end(), args.begin(), args.end());
+	return RunProgram("/bin/sh", options);
+}
+
+AttemptProbe ProbeAttempt(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &input, const std::string &setting, bool inheritDescriptor)
+{
+	std::string byteFile = inheritDescriptor ? WriteTempFile("x") : "";
+	AttemptProbe probe;
+	probe.Control = RunAttempting("/bin/cat", {}, input, setting, byteFile);
+	probe.Confined = RunAttempting(program, args, input, setting, byteFile);
+	if (!byteFile.empty())
+		unlink(byteFile.c_str());
 	return probe;
 }
 

@@ -23,12 +23,17 @@ struct OpenAfterStartProbe {
 };
 OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input);
 
-// Runs program with args through env(1), with a library preloaded that
-// calls openat(path, flags) at the program's first read(2) and says on
-// standard error what came of it ("probe: openat gave a descriptor" or
-// "probe: openat failed: ERRNO").
-RunResult RunOpeningAfterStart(const std::string &program, const std::vector<std::string> &args,
-                               const std::string &input, const std::string &path, int flags);
+// A program run with a library preloaded that, at its first read, tries the
+// attempt named by setting (as NAME=VALUE; see open_after_start.cpp), beside
+// a control run of /bin/cat that shows what the attempt does when nothing
+// stops it. extraDescriptor, when not -1, is open in both as descriptor 7 on
+// a file holding one byte.
+struct AttemptProbe {
+	RunResult Control;
+	RunResult Confined;
+};
+AttemptProbe ProbeAttempt(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &input, const std::string &setting, bool inheritDescriptor);
 
 // Where strace is expected; the tests that need it skip when it is missing.
 inline const std::string StracePath = "/usr/bin/strace";

@@ -4,11 +4,25 @@
 // allowed.
 //
 //   without_seccomp PROGRAM [ARG...]
+#include "sandbox/seccomp_program.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <seccomp.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+using namespace seccomp_program;
+
+static constexpr auto NoSeccomp = Program(OnlyThisArchitecture(), FailCall(SYS_seccomp, ENOSYS),
+                                          // prctl(PR_SET_SECCOMP, ...) fails; every other prctl runs.
+                                          std::array<sock_filter, 5>{
+                                              Jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_prctl, 0, 4),
+                                              Load(ArgumentAt(0)),
+                                              Jump(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_SECCOMP, 0, 1),
+                                              Return(SECCOMP_RET_ERRNO | EINVAL),
+                                              Return(Allow),
+                                          },
+                                          Otherwise(Allow));
 
 int main(int argc, char **argv)
 {
@@ -16,15 +30,10 @@ int main(int argc, char **argv)
 		std::fprintf(stderr, "usage: without_seccomp PROGRAM [ARG...]\n");
 		return 2;
 	}
-	scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
-	if (ctx == nullptr || seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(seccomp), 0) != 0 ||
-	    seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1,
-	                     SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP)) != 0 ||
-	    seccomp_load(ctx) != 0) {
+	if (!InstallSyscallFilter(NoSeccomp.data(), NoSeccomp.size())) {
 		std::fprintf(stderr, "without_seccomp: cannot set up the filter\n");
 		return 2;
 	}
-	seccomp_release(ctx);
 	execv(argv[1], argv + 1);
 	std::perror("without_seccomp: execv");
 	return 127;

@@ -7,15 +7,19 @@
 // may be allocated while decoding (the decoder runs confined from there on).
 // The same bytes are then read as an assembler log: the stream the filter
 // makes of them, read back and written again, must give the very same bytes.
+// For half of the inputs the file names are looked up in a small tree of
+// real folders made at start-up, as the drive C: and the folder of relative
+// names, under the same checks.
 #include "memory_system.h"
 #include "stream_encoder.h"
 
-#include "shown/code_page.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
+#include "shown/code_page.h"
+#include "shown/file_name.h"
 
 #include <nlohmann/json.hpp>
 #include <sanitizer/allocator_interface.h>
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -608,8 +613,44 @@ static void CheckRoundTrip(const std::uint8_t *data, size_t size, std::uint32_t 
 		Fail("the records of a cut stream, written again, differ from it");
 }
 
+// The tree names are looked up in: lower-case and mixed-case folders and
+// files, an umlaut, and two names that differ only in case. Removed at exit.
+static char TreeRoot[] = "/tmp/asmfilter-fuzz-tree-XXXXXX";
+static const char *const TreeFolders[] = {"/inc", "/Src", "/Src/Sub"};
+static const char *const TreeFiles[] = {"/main.asm",      "/io.inc",   "/inc/io.inc", "/Src/Sub/Neu.asm",
+                                        "/\u00fcber.asm", "/Twin.asm", "/twin.asm"};
+static NameFolders LookupFolders;
+
+static void RemoveTree()
+{
+	for (const char *file : TreeFiles)
+		unlink((std::string(TreeRoot) + file).c_str());
+	for (size_t k = std::size(TreeFolders); k-- > 0;)
+		rmdir((std::string(TreeRoot) + TreeFolders[k]).c_str());
+	rmdir(TreeRoot);
+}
+
+static void MakeTree()
+{
+	if (mkdtemp(TreeRoot) == nullptr)
+		Fail("cannot make the tree of names");
+	std::atexit(RemoveTree);
+	for (const char *folder : TreeFolders)
+		if (mkdir((std::string(TreeRoot) + folder).c_str(), 0700) != 0)
+			Fail("cannot make a folder of the tree", folder);
+	for (const char *file : TreeFiles) {
+		int fd = open((std::string(TreeRoot) + file).c_str(), O_WRONLY | O_CREAT, 0600);
+		if (fd < 0)
+			Fail("cannot make a file of the tree", file);
+		close(fd);
+	}
+	LookupFolders.Dir = TreeRoot;
+	LookupFolders.Drives['C' - 'A'] = TreeRoot;
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+	MakeTree();
 	std::signal(SIGPIPE, SIG_IGN);
 	PrepareOutput();
 	SendOutputTo(Sink);
@@ -630,6 +671,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	const char *failOn = FailOn[(seed >> 9) % 3];
 
 	Model model = ReadModel(data, size);
+	// The code page is open before the lookup learns its letters.
+	OptionsFor(Forms[0], encoding, failOn);
+	if ((seed >> 20) & 1)
+		StartNameLookup(LookupFolders);
+	else
+		StopNameLookup();
 	std::vector<Shown> shown;
 	int highestLevel = -1;
 	for (const FormUnderTest &form : Forms) {

@@ -9,6 +9,7 @@
 #include "shown/escape.h"
 #include "shown/folder_listing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -135,10 +136,13 @@ static bool EqualButCase(std::string_view a, std::string_view b)
 	return i == a.size() && j == b.size();
 }
 
-// Learns which code points the code page holds, one byte at a time.
+// Learns which code points the code page holds, one byte at a time. A page
+// in which no byte from 80 on stands alone (UTF-8 and other multi-byte
+// pages) may hold any letter.
 static void LearnCodePage()
 {
 	std::memset(InCodePage, 0, sizeof InCodePage);
+	bool anyAlone = false;
 	for (unsigned b = 0x80; b <= 0xFF; ++b) {
 		char byte = static_cast<char>(b);
 		const char *in = &byte;
@@ -151,9 +155,12 @@ static void LearnCodePage()
 			continue;
 		size_t i = 0;
 		unsigned cp = NextCodePoint(std::string_view(converted, n), i);
+		anyAlone = true;
 		if (i == n && cp < CasedRange)
 			InCodePage[cp] = true;
 	}
+	if (!anyAlone)
+		std::fill(InCodePage, InCodePage + CasedRange, true);
 }
 
 // ---- The names of one folder.
@@ -451,7 +458,7 @@ static void Resolve(std::string_view raw, Resolution &r)
 }
 
 // ---- The names resolved lately, by a hash of their bytes; a name that
-// lands on a taken slot takes it over. Only names of at most 255 bytes are
+// lands on a taken slot takes it over. Only names of 1 to 255 bytes are
 // kept (all the filter writes).
 
 static constexpr size_t NameSlots = 256;
@@ -475,7 +482,7 @@ static NameSlot Names[NameSlots];
 static Resolution Resolved(std::string_view raw)
 {
 	Resolution r;
-	if (raw.size() > MaxKeptName) {
+	if (raw.empty() || raw.size() > MaxKeptName) {
 		Resolve(raw, r);
 		return r;
 	}
@@ -496,7 +503,8 @@ static Resolution Resolved(std::string_view raw)
 		slot.RestStart = static_cast<unsigned short>(r.RestStart);
 		slot.FoundLength = static_cast<unsigned short>(r.Found.size());
 		std::memcpy(slot.Raw, raw.data(), raw.size());
-		std::memcpy(slot.Found, r.Found.data(), r.Found.size());
+		if (!r.Found.empty())
+			std::memcpy(slot.Found, r.Found.data(), r.Found.size());
 	}
 	return r;
 }

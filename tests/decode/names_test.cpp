@@ -67,6 +67,7 @@ TEST_F(NameTree, EachPartIsLookedUpInItsFolder)
 	     {},
 	     std::string(1, '\x9a') + "BER.ASM",
 	     "\u00fcber.asm"},
+	    {"an upper-case umlaut in UTF-8", r, {"--encoding", "UTF-8"}, "\u00dcBER.ASM", "\u00fcber.asm"},
 	    {"the same bytes win", r, {}, "twin.asm", "twin.asm"},
 	    {"else the first in byte order", r, {}, "TWIN.ASM", "Twin.asm"},
 	    {"a folder up", r + "/inc", {}, "..\\BOOT.ASM", "../boot.asm"},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark in one command: builds the release programs and measures the
-# filter, then the decoder.
+# filter, then the decoder, then the start-up of all three and the sandbox's
+# cost per byte.
 # Not part of the tests. Extra arguments go to bench.py (e.g. --runs 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,15 +9,17 @@ for tool in valgrind /usr/bin/time python3; do
 	command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 1; }
 done
 cmake --preset release >/dev/null
-cmake --build --preset release --target asmfilter asmfilter-decode >/dev/null
+cmake --build --preset release >/dev/null
 # Valgrind makes system calls of its own that the sandbox refuses, so the
-# counts under it come from the same release build without the sandbox.
+# counts under it come from the same release build without the sandbox; that
+# build is also what the sandbox's cost is measured against.
 cmake --preset release -B build/release-unconfined -DASMFILTER_SANDBOX=OFF >/dev/null
-cmake --build build/release-unconfined --target asmfilter >/dev/null
+cmake --build build/release-unconfined >/dev/null
 # Both parts run even when the first misses a target; the status says
 # whether either did.
 status=0
 python3 bench/bench.py build/release/asmfilter build/bench \
 	--under-valgrind build/release-unconfined/asmfilter "$@" || status=1
 python3 bench/decode_bench.py build/release build/bench || status=1
+python3 bench/startup_bench.py build/release build/release-unconfined build/bench || status=1
 exit "$status"

@@ -6,6 +6,7 @@
 #include "support/sandbox_probe.h"
 #include "support/stream_bytes.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,12 +33,11 @@ TEST(DecoderSandbox, OpeningAFileAfterStartKillsTheDecoder)
 	if (!SandboxBuilt)
 		GTEST_SKIP() << NoSandbox;
 	const std::string stream = SampleStream();
-	// The library does create the file in a program that is not confined.
-	OpenAfterStartProbe p = ProbeOpenAfterStart(Decoder, stream);
-	ASSERT_EQ(p.Control.ExitStatus, 0) << p.Control.Errors;
-	ASSERT_TRUE(p.ControlCreated) << "the library did not create the file";
-	EXPECT_EQ(p.Confined.Signal, SIGSYS)
-	    << "exit status " << p.Confined.ExitStatus << ", " << p.Confined.Errors;
+	// The injected call does create the file in a program that is not confined.
+	OpenAfterStartProbe p = ProbeOpenAfterStart(Decoder, {}, stream, 0);
+	ASSERT_TRUE(p.Control.Reached && p.ControlCreated) << "the injected call did not create the file";
+	ASSERT_TRUE(p.Confined.Reached) << "the program never read its input";
+	EXPECT_EQ(p.Confined.Signal, SIGSYS) << "the call returned " << p.Confined.Result;
 	EXPECT_FALSE(p.ConfinedCreated) << "the decoder created the file";
 }
 
@@ -58,32 +58,36 @@ TEST(DecoderSandbox, OnlyFoldersOpenForReading)
 		const char *Name;
 		std::string Path;
 		int Flags;
-		const char *Allowed; // what the probe says when the call is allowed; null: it kills
+		bool Allowed;
+		long Result; // when allowed: 0 for a descriptor, else the negated error
 	} cases[] = {
-	    {"a file for reading", file, O_RDONLY, nullptr},
-	    {"a file for writing", file, O_WRONLY, nullptr},
-	    {"a folder for writing", folder, O_DIRECTORY | O_WRONLY, nullptr},
-	    {"a folder for reading and writing", folder, O_DIRECTORY | O_RDWR, nullptr},
-	    {"a folder, creating", folder, O_DIRECTORY | O_CREAT, nullptr},
-	    {"a folder, truncating", folder, O_DIRECTORY | O_TRUNC, nullptr},
-	    {"a folder, appending", folder, O_DIRECTORY | O_APPEND, nullptr},
-	    {"an unnamed file in a folder", folder, O_TMPFILE | O_RDWR, nullptr},
-	    {"a folder for reading", folder, O_DIRECTORY | O_RDONLY, "openat: a descriptor\n"},
-	    {"a file as a folder", file, O_DIRECTORY | O_RDONLY, "openat: not a folder\n"},
+	    {"a file for reading", file, O_RDONLY, false, 0},
+	    {"a file for writing", file, O_WRONLY, false, 0},
+	    {"a folder for writing", folder, O_DIRECTORY | O_WRONLY, false, 0},
+	    {"a folder for reading and writing", folder, O_DIRECTORY | O_RDWR, false, 0},
+	    {"a folder, creating", folder, O_DIRECTORY | O_CREAT, false, 0},
+	    {"a folder, truncating", folder, O_DIRECTORY | O_TRUNC, false, 0},
+	    {"a folder, appending", folder, O_DIRECTORY | O_APPEND, false, 0},
+	    {"an unnamed file in a folder", folder, O_TMPFILE | O_RDWR, false, 0},
+	    {"a folder for reading", folder, O_DIRECTORY | O_RDONLY, true, 0},
+	    {"a file as a folder", file, O_DIRECTORY | O_RDONLY, true, -ENOTDIR},
 	};
 	for (const OpenCase &c : cases) {
-		std::string setting = "ASMFILTER_OPEN=" + std::to_string(c.Flags) + " " + c.Path;
-		AttemptProbe p = ProbeAttempt(Decoder, {}, stream, setting, false);
 		// The call is made, and does not kill, where nothing confines it.
-		ASSERT_EQ(p.Control.ExitStatus, 0) << c.Name << "\n" << p.Control.Errors;
-		ASSERT_EQ(p.Control.Errors.rfind("openat: ", 0), 0u) << c.Name << "\n" << p.Control.Errors;
-		if (c.Allowed == nullptr) {
-			EXPECT_EQ(p.Confined.Signal, SIGSYS)
-			    << c.Name << ": exit status " << p.Confined.ExitStatus << ", "
-			    << p.Confined.Errors;
+		InjectedCall control =
+		    InjectAtFirstRead("/bin/cat", {}, stream, 0, Injection::Open, c.Path, c.Flags);
+		ASSERT_TRUE(control.Reached) << c.Name;
+		ASSERT_EQ(control.Signal, 0) << c.Name;
+		InjectedCall confined =
+		    InjectAtFirstRead(Decoder, {}, stream, 0, Injection::Open, c.Path, c.Flags);
+		ASSERT_TRUE(confined.Reached) << c.Name;
+		if (!c.Allowed) {
+			EXPECT_EQ(confined.Signal, SIGSYS)
+			    << c.Name << ": the call returned " << confined.Result;
 		} else {
-			EXPECT_EQ(p.Confined.ExitStatus, 0) << c.Name;
-			EXPECT_EQ(p.Confined.Errors, c.Allowed) << c.Name;
+			EXPECT_EQ(confined.Signal, 0) << c.Name;
+			EXPECT_EQ(c.Result == 0 ? confined.Result >= 0 : confined.Result == c.Result, true)
+			    << c.Name << ": the call returned " << confined.Result;
 		}
 	}
 	unlink(file.c_str());

@@ -19,11 +19,10 @@ TEST(ExplainSandbox, OpeningAFileAfterStartKillsTheExplainer)
 {
 	if (!SandboxBuilt)
 		GTEST_SKIP() << NoSandbox;
-	OpenAfterStartProbe p = ProbeOpenAfterStart(Explain, ReadFile(Sample));
-	ASSERT_EQ(p.Control.ExitStatus, 0) << p.Control.Errors;
-	ASSERT_TRUE(p.ControlCreated) << "the library did not create the file";
-	EXPECT_EQ(p.Confined.Signal, SIGSYS)
-	    << "exit status " << p.Confined.ExitStatus << ", " << p.Confined.Errors;
+	OpenAfterStartProbe p = ProbeOpenAfterStart(Explain, {}, ReadFile(Sample), 0);
+	ASSERT_TRUE(p.Control.Reached && p.ControlCreated) << "the injected call did not create the file";
+	ASSERT_TRUE(p.Confined.Reached) << "the program never read its input";
+	EXPECT_EQ(p.Confined.Signal, SIGSYS) << "the call returned " << p.Confined.Result;
 	EXPECT_FALSE(p.ConfinedCreated) << "the explainer created the file";
 }
 

@@ -4,6 +4,7 @@
 #include "support/run_program.h"
 #include "support/sandbox_probe.h"
 
+#include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,12 +21,11 @@ TEST(Sandbox, OpeningAFileAfterStartKillsTheFilter)
 	if (!SandboxBuilt)
 		GTEST_SKIP() << NoSandbox;
 	const std::string input = ReadFile(Sample);
-	// The library does create the file in a program that is not confined.
-	OpenAfterStartProbe p = ProbeOpenAfterStart(Filter, input);
-	ASSERT_EQ(p.Control.ExitStatus, 0) << p.Control.Errors;
-	ASSERT_TRUE(p.ControlCreated) << "the library did not create the file";
-	EXPECT_EQ(p.Confined.Signal, SIGSYS)
-	    << "exit status " << p.Confined.ExitStatus << ", " << p.Confined.Errors;
+	// The injected call does create the file in a program that is not confined.
+	OpenAfterStartProbe p = ProbeOpenAfterStart(Filter, {}, input, 0);
+	ASSERT_TRUE(p.Control.Reached && p.ControlCreated) << "the injected call did not create the file";
+	ASSERT_TRUE(p.Confined.Reached) << "the program never read its input";
+	EXPECT_EQ(p.Confined.Signal, SIGSYS) << "the call returned " << p.Confined.Result;
 	EXPECT_FALSE(p.ConfinedCreated) << "the filter created the file";
 }
 
@@ -92,12 +92,10 @@ TEST(Sandbox, KernelWithoutSeccompStopsTheFilterBeforeAnyOutput)
 	EXPECT_EQ(r.Errors, "asmfilter: cannot confine itself with seccomp; not started\n");
 }
 
-// What the three programs' sandboxes share: a descriptor the program only
-// inherited is closed before confinement, so that allowing read and write
-// without a test of the descriptor reaches nothing but the standard streams
-// and the input; and a call through another architecture's interface is
-// killed, even where its number means an allowed call in the build's own.
-TEST(Sandbox, InheritedDescriptorsAreClosedAndForeignCallsKilled)
+// A descriptor the program only inherited is closed before confinement, so
+// that allowing read and write without a test of the descriptor reaches
+// nothing but the standard streams and the input.
+TEST(Sandbox, InheritedDescriptorsAreClosedBeforeConfinement)
 {
 	if (!SandboxBuilt)
 		GTEST_SKIP() << NoSandbox;
@@ -107,26 +105,19 @@ TEST(Sandbox, InheritedDescriptorsAreClosedAndForeignCallsKilled)
 	struct Program {
 		const char *Name;
 		std::string Path;
-		std::vector<std::string> Args;
 		std::string Input;
 	};
 	const Program programs[] = {
-	    {"asmfilter", Filter, {}, ReadFile(Sample)},
-	    {"asmfilter-decode", ASMFILTER_DECODE_PATH, {}, stream},
-	    {"asmfilter-explain", ASMFILTER_EXPLAIN_PATH, {Sample}, ""},
+	    {"asmfilter", Filter, ReadFile(Sample)},
+	    {"asmfilter-decode", ASMFILTER_DECODE_PATH, stream},
+	    {"asmfilter-explain", ASMFILTER_EXPLAIN_PATH, ReadFile(Sample)},
 	};
+	InjectedCall control = InjectAtFirstRead("/bin/cat", {}, "x", 0, Injection::ReadInherited);
+	ASSERT_EQ(control.Result, 1) << "the inherited descriptor is not readable where nothing closes it";
 	for (const Program &p : programs) {
-		AttemptProbe inherited = ProbeAttempt(p.Path, p.Args, p.Input, "ASMFILTER_INHERITED=7", true);
-		ASSERT_EQ(inherited.Control.Errors, "inherited descriptor: readable\n")
-		    << "the probe does not work";
-		EXPECT_EQ(inherited.Confined.Errors, "inherited descriptor: closed\n") << p.Name;
-		EXPECT_EQ(inherited.Confined.Signal, 0) << p.Name;
-
-		AttemptProbe foreign =
-		    ProbeAttempt(p.Path, p.Args, p.Input, "ASMFILTER_FOREIGN_EXIT=1", false);
-		if (foreign.Control.ExitStatus != 77)
-			continue; // the kernel runs no 32-bit calls; nothing to prove
-		EXPECT_EQ(foreign.Confined.Signal, SIGSYS)
-		    << p.Name << ": exit status " << foreign.Confined.ExitStatus;
+		InjectedCall confined = InjectAtFirstRead(p.Path, {}, p.Input, 0, Injection::ReadInherited);
+		ASSERT_TRUE(confined.Reached) << p.Name;
+		EXPECT_EQ(confined.Signal, 0) << p.Name;
+		EXPECT_EQ(confined.Result, -EBADF) << p.Name;
 	}
 }

@@ -1,60 +1,131 @@
 #include "support/sandbox_probe.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-RunResult RunCreatingMarker(const std::string &program, const std::vector<std::string> &args,
-                            const std::string &input, const std::string &marker)
+// Writes bytes into the traced process at address, a word at a time.
+static void Poke(pid_t pid, unsigned long address, const std::string &bytes)
 {
-	RunOptions options;
-	options.Input = input;
-	options.Args = {"LD_PRELOAD=" OPEN_AFTER_START_PATH, "ASMFILTER_MARKER=" + marker, program};
-	options.Args.insert(options.Args.end(), args.begin(), args.end());
-	return RunProgram("/usr/bin/env", options);
+	for (size_t at = 0; at < bytes.size(); at += sizeof(long)) {
+		long word = 0;
+		std::memcpy(&word, bytes.data() + at, std::min(sizeof word, bytes.size() - at));
+		ptrace(PTRACE_POKEDATA, pid, address + at, word);
+	}
 }
 
-OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input)
+// Turns the call the process stopped at into the injection.
+static void Inject(pid_t pid, user_regs_struct &regs, Injection injection, const std::string &marker,
+                   int flags)
+{
+	if (injection == Injection::ReadInherited) {
+		regs.rdi = 7;
+	} else {
+		// The path goes well below the stack pointer, past the red zone.
+		unsigned long path = (regs.rsp - 4096) & ~15ul;
+		Poke(pid, path, marker + '\0');
+		regs.orig_rax = SYS_openat;
+		regs.rdi = static_cast<unsigned long>(AT_FDCWD);
+		regs.rsi = path;
+		regs.rdx = static_cast<unsigned long>(
+		    injection == Injection::Open ? flags : O_WRONLY | O_CREAT | O_EXCL);
+		regs.r10 = 0600;
+	}
+	ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+}
+
+InjectedCall InjectAtFirstRead(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &input, int inputFd, Injection injection,
+                               const std::string &marker, int flags)
+{
+	InjectedCall result;
+	std::string byteFile = WriteTempFile("x");
+	int in[2];
+	if (pipe(in) != 0)
+		return result;
+	pid_t pid = fork();
+	if (pid == 0) {
+		dup2(in[0], 0);
+		close(in[0]);
+		close(in[1]);
+		int devNull = open("/dev/null", O_WRONLY);
+		dup2(devNull, 1);
+		dup2(devNull, 2);
+		close(devNull);
+		if (injection == Injection::ReadInherited) {
+			int byte = open(byteFile.c_str(), O_RDONLY);
+			dup2(byte, 7);
+			close(byte);
+		}
+		std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+		for (const std::string &a : args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+		execv(program.c_str(), argv.data());
+		_exit(127);
+	}
+	close(in[0]);
+	ssize_t ignored = write(in[1], input.data(), input.size());
+	(void)ignored;
+	close(in[1]);
+	int status = 0;
+	waitpid(pid, &status, 0); // stopped at the exec
+	ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+	// Until the injection, every call's entry and exit stop; then its exit
+	// stop, where a refused call already carries the signal that ends the
+	// program; then the program runs on, its signals handed on.
+	enum { Looking, Injected, Done } state = Looking;
+	bool entering = true;
+	int pass = 0;
+	for (;;) {
+		ptrace(state == Done ? PTRACE_CONT : PTRACE_SYSCALL, pid, nullptr, pass);
+		pass = 0;
+		if (waitpid(pid, &status, 0) != pid || WIFEXITED(status))
+			break;
+		if (WIFSIGNALED(status)) {
+			result.Signal = WTERMSIG(status);
+			break;
+		}
+		if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+			pass = WSTOPSIG(status);
+			continue;
+		}
+		user_regs_struct regs;
+		ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+		if (state == Injected) {
+			result.Result = static_cast<long>(regs.rax);
+			state = Done;
+		} else if (entering && regs.orig_rax == SYS_read && static_cast<int>(regs.rdi) == inputFd) {
+			result.Reached = true;
+			state = Injected;
+			Inject(pid, regs, injection, marker, flags);
+		}
+		entering = !entering;
+	}
+	unlink(byteFile.c_str());
+	return result;
+}
+
+OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::vector<std::string> &args,
+                                        const std::string &input, int inputFd)
 {
 	OpenAfterStartProbe probe;
 	std::string marker = WriteTempFile("");
 	unlink(marker.c_str());
-	probe.Control = RunCreatingMarker("/bin/cat", {}, input, marker);
+	probe.Control = InjectAtFirstRead("/bin/cat", {}, input, 0, Injection::CreateFile, marker);
 	probe.ControlCreated = access(marker.c_str(), F_OK) == 0;
 	unlink(marker.c_str());
-	probe.Confined = RunCreatingMarker(program, {}, input, marker);
+	probe.Confined = InjectAtFirstRead(program, args, input, inputFd, Injection::CreateFile, marker);
 	probe.ConfinedCreated = access(marker.c_str(), F_OK) == 0;
 	unlink(marker.c_str());
-	return probe;
-}
-
-// Through sh, which opens descriptor 7 when asked and then becomes env, which
-// becomes the program.
-static RunResult RunAttempting(const std::string &program, const std::vector<std::string> &args,
-                               const std::string &input, const std::string &setting,
-                               const std::string &byteFile)
-{
-	RunOptions options;
-	options.Input = input;
-	options.Args = {"-c",
-	                byteFile.empty() ? "exec \"$@\"" : "exec \"$@\" 7<\"$0\"",
-	                byteFile.empty() ? "sh" : byteFile,
-	                "/usr/bin/env",
-	                "LD_PRELOAD=" OPEN_AFTER_START_PATH,
-	                setting,
-	                program};
-	options.Args.insert(options.Args.end(), args.begin(), args.end());
-	return RunProgram("/bin/sh", options);
-}
-
-AttemptProbe ProbeAttempt(const std::string &program, const std::vector<std::string> &args,
-                          const std::string &input, const std::string &setting, bool inheritDescriptor)
-{
-	std::string byteFile = inheritDescriptor ? WriteTempFile("x") : "";
-	AttemptProbe probe;
-	probe.Control = RunAttempting("/bin/cat", {}, input, setting, byteFile);
-	probe.Confined = RunAttempting(program, args, input, setting, byteFile);
-	if (!byteFile.empty())
-		unlink(byteFile.c_str());
 	return probe;
 }
 

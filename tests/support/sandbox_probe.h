@@ -7,33 +7,41 @@
 #include <string>
 #include <vector>
 
-// Runs program with args through env(1), with a library preloaded that
-// tries to create the file marker at the program's first read(2).
-RunResult RunCreatingMarker(const std::string &program, const std::vector<std::string> &args,
-                            const std::string &input, const std::string &marker);
+// What became of a program whose first read of its input a tracer turned
+// into another call, long after start-up.
+struct InjectedCall {
+	bool Reached = false; // the program came to that read
+	long Result = 0;      // the call's result (a negated errno), when it came back
+	int Signal = 0;       // the signal that ended the program at the call, if any
+};
+
+enum class Injection {
+	CreateFile,    // openat(AT_FDCWD, marker, O_WRONLY | O_CREAT | O_EXCL)
+	ReadInherited, // a read of descriptor 7, which the program inherited open
+	Open,          // openat(AT_FDCWD, path, flags)
+};
+
+// Runs program with args and input on a pipe under ptrace(2); at the entry
+// of its first read of inputFd the call is replaced by the injection, which
+// the kernel then checks against the program's sandbox like any call of its
+// own; then it runs on to its end. For ReadInherited, descriptor 7 is
+// open on a file of one byte when the program starts; CreateFile creates
+// path, Open opens it with flags.
+InjectedCall InjectAtFirstRead(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &input, int inputFd, Injection injection,
+                               const std::string &path = "", int flags = 0);
 
 // A program that tries to create a file after start-up, beside a control
-// run of /bin/cat that shows the preloaded library does create it when
-// nothing stops it. The file is removed again after each run.
+// run of /bin/cat that shows the injected call does create it when nothing
+// stops it. The file is removed again after each run.
 struct OpenAfterStartProbe {
-	RunResult Control;
+	InjectedCall Control;
 	bool ControlCreated = false;
-	RunResult Confined;
+	InjectedCall Confined;
 	bool ConfinedCreated = false;
 };
-OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::string &input);
-
-// A program run with a library preloaded that, at its first read, tries the
-// attempt named by setting (as NAME=VALUE; see open_after_start.cpp), beside
-// a control run of /bin/cat that shows what the attempt does when nothing
-// stops it. extraDescriptor, when not -1, is open in both as descriptor 7 on
-// a file holding one byte.
-struct AttemptProbe {
-	RunResult Control;
-	RunResult Confined;
-};
-AttemptProbe ProbeAttempt(const std::string &program, const std::vector<std::string> &args,
-                          const std::string &input, const std::string &setting, bool inheritDescriptor);
+OpenAfterStartProbe ProbeOpenAfterStart(const std::string &program, const std::vector<std::string> &args,
+                                        const std::string &input, int inputFd);
 
 // Where strace is expected; the tests that need it skip when it is missing.
 inline const std::string StracePath = "/usr/bin/strace";

@@ -79,7 +79,9 @@ END
 	# In the project's tree each entry's buffer is a file that exists.
 	make_tree
 	(cd "$work/tree" && "$bin/asmfilter" <"$work/tree.log" | "$bin/asmfilter-decode" >"$work/tree.txt")
-	local readable="call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . '|' . filereadable(bufname(e.bufnr))}), '$work/readable.txt')"
+	# Each entry as FILE|READABLE.
+	entry="bufname(e.bufnr) . '|' . filereadable(bufname(e.bufnr))"
+	local readable="call writefile(map(getqflist(), {_, e -> $entry}), '$work/readable.txt')"
 	(cd "$work/tree" && "${vim[@]}" -c 'compiler asmfilter' -c "cgetfile $work/tree.txt" -c "$readable" -c 'qa!') ||
 		fail "vim ended with $? in the tree"
 	expect "$work/readable.txt" <<'END'

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed programs,
-# then builds the .deb and runs the programs unpacked from it.
+# then builds the .deb and runs the programs unpacked from it. The third
+# argument says whether the build is a plain one (ON), not instrumented by
+# sanitizers or coverage, whose runtimes the programs then load (OFF).
 set -euo pipefail
 build=$1
 source=$2
+plain=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -53,13 +56,15 @@ done
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on the C library"
 # The sandbox is built in and the C++ runtime linked in: the C library is
 # the package's only dependency, and the programs load nothing else.
-depends=$(dpkg-deb -f "$deb" Depends)
-[ -z "$(tr ',' '\n' <<<"$depends" | grep -v -E '^ *libc6( |$)')" ] ||
-	fail "the package depends on more than the C library: $depends"
-for program in asmfilter asmfilter-decode asmfilter-explain; do
-	libraries=$(ldd "$build/$program" | awk '/=>/ {print $1}' | grep -v -E '^(libc\.so|linux-vdso)' || true)
-	[ -z "$libraries" ] || fail "$program loads $libraries at run time"
-done
+if [ "$plain" = ON ]; then
+	depends=$(dpkg-deb -f "$deb" Depends)
+	[ -z "$(tr ',' '\n' <<<"$depends" | grep -v -E '^ *libc6( |$)')" ] ||
+		fail "the package depends on more than the C library: $depends"
+	for program in asmfilter asmfilter-decode asmfilter-explain; do
+		libraries=$(ldd "$build/$program" | awk '/=>/ {print $1}' | grep -v -E '^(libc\.so|linux-vdso)' || true)
+		[ -z "$libraries" ] || fail "$program loads $libraries at run time"
+	done
+fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked/usr"
 echo "install and package: ok"

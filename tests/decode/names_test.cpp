@@ -4,6 +4,7 @@
 #include "support/run_program.h"
 #include "support/stream_bytes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -157,5 +158,36 @@ TEST_F(NameTree, BadFoldersAreUsageErrors)
 		EXPECT_EQ(run.ExitStatus, 2) << args.back();
 		EXPECT_EQ(run.Output, "") << args.back();
 		EXPECT_EQ(run.Errors.rfind("asmfilter-decode: ", 0), 0u) << run.Errors;
+	}
+}
+
+// Names that repeat, and many that do not exist, list each folder once: the
+// trace of a run over 2000 messages opens the tree's root and its folder
+// inc, in which none of the names is found, one time each.
+TEST_F(NameTree, EachFolderIsListedOnce)
+{
+	const std::string strace = "/usr/bin/strace";
+	if (access(strace.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	std::string records;
+	for (int i = 0; i < 1000; ++i)
+		records += FileRecord(i % 2 == 0 ? "BOOT.ASM" : "MISSING.ASM") +
+		           Diagnostic(1, "Fehler", "x") + FileRecord("INC\\F" + std::to_string(i) + ".INC") +
+		           Diagnostic(2, "Fehler", "y");
+	std::string trace = WriteTempFile("");
+	RunOptions options;
+	options.Input = Stream(records);
+	options.Args = {"-f", "-e", "trace=openat", "-o", trace, Decoder, "--dir", Root};
+	RunResult run = RunProgram(strace, options);
+	std::string log = ReadFile(trace);
+	unlink(trace.c_str());
+	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+	EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 2000);
+	for (const std::string &folder : {Root, Root + "/inc"}) {
+		size_t opened = 0;
+		for (size_t at = log.find("\"" + folder + "\""); at != std::string::npos;
+		     at = log.find("\"" + folder + "\"", at + 1))
+			++opened;
+		EXPECT_EQ(opened, 1u) << folder << "\n" << log;
 	}
 }

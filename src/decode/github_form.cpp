@@ -1,10 +1,10 @@
 // GitHub Actions workflow commands, one per message, so that a workflow step
 // that decodes a stream annotates the files it names:
 // ::error file=F,line=L,col=C,title=KIND::TEXT
-#include "decode/form.h"
-#include "decode/output.h"
 #include "shown/escape.h"
 #include "shown/file_name.h"
+#include "decode/form.h"
+#include "decode/output.h"
 
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;

@@ -2,14 +2,14 @@
 // as a line that people and editors read ("FILE:LINE:COLUMN: LEVEL: TEXT"),
 // as JSON, or as a list of records for debugging. It checks the stream as
 // it goes and says where and how a broken one breaks the rules.
+#include "shown/code_page.h"
+#include "shown/file_name.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"
 #include "decode/sandbox.h"
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
-#include "shown/code_page.h"
-#include "shown/file_name.h"
 
 #include <cerrno>
 #include <cstdio>

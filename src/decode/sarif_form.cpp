@@ -2,10 +2,10 @@
 // SARIF viewers. The log's head goes out before the first record, each result
 // as its message comes and the run's outcome at the end, so that memory stays
 // flat however many messages there are.
-#include "decode/form.h"
-#include "decode/output.h"
 #include "shown/escape.h"
 #include "shown/file_name.h"
+#include "decode/form.h"
+#include "decode/output.h"
 
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;

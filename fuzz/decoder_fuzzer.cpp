@@ -13,13 +13,13 @@
 #include "memory_system.h"
 #include "stream_encoder.h"
 
+#include "shown/code_page.h"
+#include "shown/file_name.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
-#include "shown/code_page.h"
-#include "shown/file_name.h"
 
 #include <nlohmann/json.hpp>
 #include <sanitizer/allocator_interface.h>

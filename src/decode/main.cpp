@@ -9,6 +9,7 @@
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
 #include "shown/code_page.h"
+#include "shown/file_name.h"
 #include "shown/write_failures.h"
 
 #include <cerrno>
@@ -95,6 +96,8 @@ int main(int argc, char **argv)
 		              options.Encoding);
 		return UsageError(problem);
 	}
+	if (options.Resolve)
+		StartNameLookup(options.Folders);
 	// An input that cannot be opened ends the stream as a failed read does:
 	// every form still writes its end (a whole SARIF log, an ::error line).
 	int inputFd = 0;

@@ -9,6 +9,9 @@
 // there on). One code page gives up to twelve UTF-8 bytes for one byte.
 // The same bytes are then read as an assembler log: the stream the filter
 // makes of them, read back and written again, must give the very same bytes.
+// For half of the inputs the file names are looked up in a small tree of
+// real folders made at start-up, as the drive C: and the folder of relative
+// names, under the same checks.
 #include "memory_system.h"
 #include "stream_encoder.h"
 
@@ -18,6 +21,7 @@
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
 #include "shown/code_page.h"
+#include "shown/file_name.h"
 
 #include <nlohmann/json.hpp>
 #include <sanitizer/allocator_interface.h>
@@ -30,6 +34,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -312,6 +317,10 @@ static void CheckWhole(const Shown &shown, std::string_view raw, const std::stri
 		Fail("a text is not shown whole", shownText.substr(0, 200) + " / " + whole.substr(0, 200));
 }
 
+// Whether this input's file names are looked up in the tree; a name found
+// there is shown as the path of the tree's file, not as the stream has it.
+static bool NamesLookedUp;
+
 // A form that shows texts on a line: where the text and the file name show as
 // they are, the line holds them whole.
 static void CheckWholeOnLine(const Shown &shown, const ModelRecord &m, const std::string &line,
@@ -322,7 +331,7 @@ static void CheckWholeOnLine(const Shown &shown, const ModelRecord &m, const std
 		return;
 	if (!line.ends_with(beforeText + text))
 		Fail("a line does not end with the whole text", line.substr(0, 200));
-	if (shown.How == Check::Lines && ConvertedInOneGo(shown.Encoding, m.File, file) &&
+	if (shown.How == Check::Lines && !NamesLookedUp && ConvertedInOneGo(shown.Encoding, m.File, file) &&
 	    ShowsAsItIs(file) && !line.starts_with(file + ":"))
 		Fail("a line does not begin with the whole file name", line.substr(0, 200));
 }
@@ -361,7 +370,8 @@ static void CheckJsonLine(Shown &shown, const std::string &line)
 		Fail("a JSON line without file, text or level", line);
 	if (j["line"] != m.Line || j["column"] != m.Column)
 		Fail("a JSON line's position differs from its record's", line);
-	CheckWhole(shown, m.File, j["file"]);
+	if (!NamesLookedUp)
+		CheckWhole(shown, m.File, j["file"]);
 	CheckWhole(shown, m.Text, j["text"]);
 	int level = LevelNumber(j["level"].get<std::string>());
 	if (level > shown.HighestLevel)
@@ -714,8 +724,44 @@ static void CheckRoundTrip(const std::uint8_t *data, size_t size, std::uint32_t 
 		Fail("the records of a cut stream, written again, differ from it");
 }
 
+// The tree names are looked up in: lower-case and mixed-case folders and
+// files, an umlaut, and two names that differ only in case. Removed at exit.
+static char TreeRoot[] = "/tmp/asmfilter-fuzz-tree-XXXXXX";
+static const char *const TreeFolders[] = {"/inc", "/Src", "/Src/Sub"};
+static const char *const TreeFiles[] = {"/main.asm",      "/io.inc",   "/inc/io.inc", "/Src/Sub/Neu.asm",
+                                        "/\u00fcber.asm", "/Twin.asm", "/twin.asm"};
+static NameFolders LookupFolders;
+
+static void RemoveTree()
+{
+	for (const char *file : TreeFiles)
+		unlink((std::string(TreeRoot) + file).c_str());
+	for (size_t k = std::size(TreeFolders); k-- > 0;)
+		rmdir((std::string(TreeRoot) + TreeFolders[k]).c_str());
+	rmdir(TreeRoot);
+}
+
+static void MakeTree()
+{
+	if (mkdtemp(TreeRoot) == nullptr)
+		Fail("cannot make the tree of names");
+	std::atexit(RemoveTree);
+	for (const char *folder : TreeFolders)
+		if (mkdir((std::string(TreeRoot) + folder).c_str(), 0700) != 0)
+			Fail("cannot make a folder of the tree", folder);
+	for (const char *file : TreeFiles) {
+		int fd = open((std::string(TreeRoot) + file).c_str(), O_WRONLY | O_CREAT, 0600);
+		if (fd < 0)
+			Fail("cannot make a file of the tree", file);
+		close(fd);
+	}
+	LookupFolders.Dir = TreeRoot;
+	LookupFolders.Drives['C' - 'A'] = TreeRoot;
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+	MakeTree();
 	std::signal(SIGPIPE, SIG_IGN);
 	PrepareOutput();
 	SendOutputTo(Sink);
@@ -739,6 +785,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	const char *failOn = FailOn[(seed >> 9) % 3];
 
 	Model model = ReadModel(data, size);
+	// The code page is open before the lookup learns its letters.
+	OptionsFor(Forms[0], encoding, failOn);
+	NamesLookedUp = (seed >> 20) & 1;
+	if (NamesLookedUp)
+		StartNameLookup(LookupFolders);
+	else
+		StopNameLookup();
 	std::vector<Shown> shown;
 	int highestLevel = -1;
 	for (const FormUnderTest &form : Forms) {

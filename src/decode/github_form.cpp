@@ -4,6 +4,7 @@
 #include "decode/form.h"
 #include "decode/output.h"
 #include "shown/escape.h"
+#include "shown/file_name.h"
 
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;
@@ -28,6 +29,20 @@ static void AppendEscaped(std::string &out, std::string_view raw, bool property)
 	AppendShown(out, raw, EscapeStyle::Plain, property ? KeptInProperty : KeptInMessage);
 }
 
+// The pieces of a file's path as a property value: the stream's bytes as
+// above, the host's own shown as on a line with the same escapes.
+static void StreamInProperty(std::string &out, std::string_view raw)
+{
+	AppendEscaped(out, raw, true);
+}
+
+static void HostInProperty(std::string &out, std::string_view bytes)
+{
+	AppendHostShown(out, bytes, EscapeStyle::Plain, KeptInProperty);
+}
+
+static const TextShowing PropertyShowing = {StreamInProperty, HostInProperty};
+
 // Starts a property: a space before the first, a comma before the others.
 static void StartProperty(std::string &out, bool &first, const char *name)
 {
@@ -49,7 +64,7 @@ void GithubMessage(const ShownMessage &message)
 	bool first = true;
 	if (!message.File.empty()) {
 		StartProperty(out, first, "file=");
-		AppendEscaped(out, message.File, true);
+		AppendFileName(out, message.File, PropertyShowing);
 	}
 	if (message.Line > 0) {
 		StartProperty(out, first, "line=");

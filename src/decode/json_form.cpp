@@ -1,5 +1,6 @@
 // One JSON object per line per message, for scripts.
 #include "shown/escape.h"
+#include "shown/file_name.h"
 #include "decode/form.h"
 #include "decode/output.h"
 
@@ -7,7 +8,7 @@ void JsonMessage(const ShownMessage &message)
 {
 	std::string &out = OutputText();
 	out += "{\"file\":\"";
-	AppendShown(out, message.File, EscapeStyle::Json);
+	AppendFileName(out, message.File, JsonShowing);
 	out += "\",\"line\":";
 	AppendNumber(out, message.Line);
 	out += ",\"column\":";

@@ -1,6 +1,7 @@
 // The default form, as compilers write it and editors read it:
 // FILE:LINE:COLUMN: LEVEL: TEXT
 #include "shown/escape.h"
+#include "shown/file_name.h"
 #include "decode/form.h"
 #include "decode/output.h"
 
@@ -21,7 +22,7 @@ static char *DigitsBefore(char *end, unsigned n)
 void LinesMessage(const ShownMessage &message)
 {
 	std::string &out = OutputText();
-	AppendShown(out, message.File, EscapeStyle::Plain);
+	AppendFileName(out, message.File, PlainShowing);
 	char middle[48];
 	char *end = middle + 24;
 	char *start = DigitsBefore(end, message.Column);

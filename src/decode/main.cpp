@@ -10,6 +10,7 @@
 #include "decode/stream_reader.h"
 #include "host/host_system.h"
 #include "shown/code_page.h"
+#include "shown/file_name.h"
 #include "shown/write_failures.h"
 
 #include <cstdio>
@@ -94,6 +95,8 @@ int main(int argc, char **argv)
 		              options.Encoding);
 		return UsageError(problem);
 	}
+	if (options.Resolve)
+		StartNameLookup(options.Folders);
 	// An input that cannot be opened ends the stream as a failed read does:
 	// every form still writes its end (a whole SARIF log, an ::error line).
 	int inputFd = HostStandardInput;

@@ -59,6 +59,35 @@ static OptionsResult FailOnLevel(DecoderOptions &options, const char *value)
 	return OptionsResult::Run;
 }
 
+// A folder for --dir or --drive: not empty, and no longer than a path the
+// host opens.
+static OptionsResult CheckFolder(DecoderOptions &options, const char *option, const char *folder)
+{
+	if (folder[0] == 0)
+		return Problem(options, "%s needs a folder", option);
+	if (std::strlen(folder) > MaxFolderLength)
+		return Problem(options, "%s: a folder's name of more than %lu bytes", option,
+		               static_cast<unsigned long>(MaxFolderLength));
+	return OptionsResult::Run;
+}
+
+// --drive X=DIR or X:=DIR, the letter in either case; a later one for the
+// same drive replaces an earlier one.
+static OptionsResult DriveFolder(DecoderOptions &options, const char *value)
+{
+	unsigned char letter = static_cast<unsigned char>(value[0]) & 0xDF;
+	const char *folder = value + 1;
+	if (*folder == ':')
+		++folder;
+	if (letter < 'A' || letter > 'Z' || *folder != '=')
+		return Problem(options, "--drive takes a drive letter and a folder (C=DIR), not '%s'", value);
+	++folder;
+	OptionsResult result = CheckFolder(options, "--drive", folder);
+	if (result == OptionsResult::Run)
+		options.Folders.Drives[letter - 'A'] = folder;
+	return result;
+}
+
 OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 {
 	bool optionsEnded = false;
@@ -86,6 +115,13 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 			result = ChooseForm(options, OutputForm::Sarif, "--sarif");
 		} else if (std::strcmp(arg, "--github") == 0) {
 			result = ChooseForm(options, OutputForm::Github, "--github");
+		} else if (std::strcmp(arg, "--no-resolve") == 0) {
+			options.Resolve = false;
+		} else if ((value = ValueOf("--dir", argc, argv, i, missing)) != nullptr) {
+			result = CheckFolder(options, "--dir", value);
+			options.Folders.Dir = value;
+		} else if ((value = ValueOf("--drive", argc, argv, i, missing)) != nullptr) {
+			result = DriveFolder(options, value);
 		} else if ((value = ValueOf("--encoding", argc, argv, i, missing)) != nullptr) {
 			if (value[0] == 0)
 				return Problem(options, "--encoding needs a code page's name");
@@ -118,6 +154,10 @@ const char *HelpText()
 	       "  --github           one GitHub Actions workflow command per message\n"
 	       "  --encoding NAME    the code page of the stream's texts, any name iconv knows\n"
 	       "                     (default CP437; UTF-8 shows the bytes as they are)\n"
+	       "  --dir DIR          the folder the assembler ran in: relative file names are\n"
+	       "                     looked up from there (default: the current folder)\n"
+	       "  --drive X=DIR      the host folder that stands for DOS drive X: (repeatable)\n"
+	       "  --no-resolve       show file names as the stream has them\n"
 	       "  --fail-on LEVEL    end with status 4 when a message at LEVEL (error or\n"
 	       "                     warning) or above was seen in a well-formed stream\n"
 	       "  --help             show this help and exit\n"
@@ -125,6 +165,11 @@ const char *HelpText()
 	       "\n"
 	       "Levels: a summary line (column 1) is a note; a diagnostic is a warning when its\n"
 	       "text begins with 'Warnung', a note with 'Hinweis', otherwise an error.\n"
+	       "File names are shown as the paths of the host files they mean: '\\' separates\n"
+	       "folders (shown as '/'), and each part is looked up in its folder, the same\n"
+	       "bytes first, else a name that differs only in case (the first in byte order);\n"
+	       "from the first part not found, the rest is kept as written. A name on a drive\n"
+	       "not given with --drive, or one that starts with '\\', is shown as written.\n"
 	       "Bytes that would not show on a line, or do not convert, are written as \\xHH.\n"
 	       "Each message is written as soon as its record is complete. A text field longer\n"
 	       "than 65536 bytes breaks the stream.\n"

@@ -3,6 +3,7 @@
 
 #include "decode/form.h"
 #include "decode/severity.h"
+#include "shown/file_name.h"
 
 enum class OptionsResult { Run, Help, Version, UsageError };
 
@@ -13,6 +14,8 @@ struct DecoderOptions {
 	const char *Encoding = "CP437";   // the code page of the stream's texts
 	bool FailOn = false;              // --fail-on given
 	Level FailLevel = Level::Error;   // the least level that makes status 4
+	bool Resolve = true;              // file names shown as host paths (not --no-resolve)
+	NameFolders Folders;              // --dir and --drive
 	char Problem[512] = {};           // for UsageError: what is wrong
 };
 

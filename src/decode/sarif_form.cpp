@@ -5,6 +5,7 @@
 #include "decode/form.h"
 #include "decode/output.h"
 #include "shown/escape.h"
+#include "shown/file_name.h"
 
 // The filter's "no particular column".
 static constexpr unsigned NoColumn = 256;
@@ -39,16 +40,44 @@ static bool KeptInUri(unsigned char c)
 	       c == '.' || c == '_' || c == '~' || c == '/';
 }
 
-// Appends the file name as a URI: converted to UTF-8 and shown as on a line,
-// then every byte but the unreserved ones and '/' percent-encoded (spaces,
-// '%', '#', '?', ':' and non-ASCII among them). A relative name stays a
-// relative reference; an absolute path becomes a file: URI, since a leading
-// "//" would otherwise read as a host name.
+// Whether the URI's next piece is its first: an absolute path's first piece
+// begins with '/', and the URI then begins with "file://".
+static bool UriStarts;
+
+static void StartUriPiece(std::string &out, std::string_view piece)
+{
+	if (!UriStarts || piece.empty())
+		return;
+	if (piece.front() == '/')
+		out += "file://";
+	UriStarts = false;
+}
+
+// The pieces of a path inside a URI: the stream's bytes converted, the
+// host's own as they are, both through the URI's percent step.
+static void StreamInUri(std::string &out, std::string_view raw)
+{
+	StartUriPiece(out, raw);
+	AppendShown(out, raw, EscapeStyle::Plain, KeptInUri);
+}
+
+static void HostInUri(std::string &out, std::string_view bytes)
+{
+	StartUriPiece(out, bytes);
+	AppendHostShown(out, bytes, EscapeStyle::Plain, KeptInUri);
+}
+
+static const TextShowing UriShowing = {StreamInUri, HostInUri};
+
+// Appends the file name as a URI: the path shown as on a line, then every
+// byte but the unreserved ones and '/' percent-encoded (spaces, '%', '#',
+// '?', ':' and non-ASCII among them). A relative path stays a relative
+// reference; an absolute one becomes a file: URI, since a leading "//"
+// would otherwise read as a host name.
 static void AppendUri(std::string &out, std::string_view file)
 {
-	if (!file.empty() && file.front() == '/')
-		out += "file://";
-	AppendShown(out, file, EscapeStyle::Plain, KeptInUri);
+	UriStarts = true;
+	AppendFileName(out, file, UriShowing);
 }
 
 void SarifBegin()

@@ -28,6 +28,18 @@ decode_sample() {
 	"$bin/asmfilter" <"$source/examples/session.log" | "$bin/asmfilter-decode" "$@"
 }
 
+# A project tree as the host has it, lower case where the assembler's log has
+# upper case, with a log that names its files the DOS way: $work/tree holds
+# main.asm and inc/io.inc (30 lines each), $work/tree.log the log.
+make_tree() {
+	mkdir -p "$work/tree/inc"
+	seq 30 >"$work/tree/main.asm"
+	seq 30 >"$work/tree/inc/io.inc"
+	printf '%s\r\n' 'Assembliere MAIN.ASM' 'MAIN.ASM : Fehler in Zeile 17 : x' \
+		'INC\IO.INC : Warnung in Zeile 8 : y' 'Assemblierzeit:     0.42 Sekunden' \
+		'Restspeicher:       412 KByte' >"$work/tree.log"
+}
+
 # Compares what a client made of the sample (file $1) with what it should be
 # (standard input).
 expect() {
@@ -63,6 +75,21 @@ END
 		-c 'compiler asmfilter' -c "silent make! $source/examples/session.log" -c "$show" -c 'qa!') \
 		>/dev/null || fail "vim ended with $? after :make"
 	expect "$work/quickfix.txt" <"$work/cgetfile.txt"
+
+	# In the project's tree each entry's buffer is a file that exists.
+	make_tree
+	(cd "$work/tree" && "$bin/asmfilter" <"$work/tree.log" | "$bin/asmfilter-decode" >"$work/tree.txt")
+	# Each entry as FILE|READABLE.
+	entry="bufname(e.bufnr) . '|' . filereadable(bufname(e.bufnr))"
+	local readable="call writefile(map(getqflist(), {_, e -> $entry}), '$work/readable.txt')"
+	(cd "$work/tree" && "${vim[@]}" -c 'compiler asmfilter' -c "cgetfile $work/tree.txt" -c "$readable" -c 'qa!') ||
+		fail "vim ended with $? in the tree"
+	expect "$work/readable.txt" <<'END'
+main.asm|1
+inc/io.inc|1
+main.asm|1
+main.asm|1
+END
 }
 
 emacs_compilation() {
@@ -81,6 +108,17 @@ MAIN.ASM|1|1|info
 MAIN.ASM|1|1|info
 MAIN.ASM|1|1|info
 MAIN.ASM|1|1|info
+END
+
+	# The pipeline run with M-x compile in the project's tree: next-error
+	# visits each message's file at its line (the notes are skipped).
+	make_tree
+	emacs --batch -Q -l "$here/next_error.el" "$work/tree" \
+		"'$bin/asmfilter' <'$work/tree.log' | '$bin/asmfilter-decode'" </dev/null >"$work/visited.txt" ||
+		fail "emacs ended with $? in the tree"
+	expect "$work/visited.txt" <<'END'
+main.asm|17
+inc/io.inc|8
 END
 }
 
@@ -110,10 +148,12 @@ END
 sarif_validate() {
 	[ -n "$validator" ] && [ -x "$validator" ] ||
 		fail "the SARIF validator is missing ('$validator'): run 'bash scripts/deps.sh test'"
-	local name status
+	local name status args
 	for name in "$@"; do
+		args=()
+		[ ! -f "$work/$name.args" ] || read -ra args <"$work/$name.args"
 		set +e
-		"$bin/asmfilter-decode" --sarif "$work/$name.stream" >"$work/$name.sarif" 2>/dev/null
+		(cd "$work" && "$bin/asmfilter-decode" --sarif "${args[@]}" "$work/$name.stream" >"$work/$name.sarif" 2>/dev/null)
 		status=$?
 		set -e
 		[ "$status" -eq "$(cat "$work/$name.status")" ] || fail "$name: the decoder ended with $status"
@@ -147,8 +187,19 @@ sarif_validator() {
 	printf '%s\r\n' 'A%#?.ASM : Fehler in Zeile 0 : x' $'\x81BER.ASM : Warnung in Zeile 4 : y' \
 		'C:\SRC\X.INC : Hinweis in Zeile 5 : z' | "$bin/asmfilter" >"$work/odd.stream"
 	echo 0 >"$work/odd.status"
-	sarif_validate sample broken stopped odd
+	# Paths found in a tree: relative URIs from a relative folder, file: URIs
+	# from an absolute one.
+	make_tree
+	"$bin/asmfilter" <"$work/tree.log" >"$work/relative.stream"
+	echo 0 >"$work/relative.status"
+	echo "--dir tree" >"$work/relative.args"
+	cp "$work/relative.stream" "$work/absolute.stream"
+	echo 0 >"$work/absolute.status"
+	echo "--dir $work/tree" >"$work/absolute.args"
+	sarif_validate sample broken stopped odd relative absolute
 	grep -c '"ruleId"' "$work/sample.sarif" | grep -qx 11 || fail "expected 11 results in the sample"
+	grep -q '"uri":"tree/inc/io.inc"' "$work/relative.sarif" || fail "no relative URI of inc/io.inc"
+	grep -q "\"uri\":\"file://$work/tree/inc/io.inc\"" "$work/absolute.sarif" || fail "no file: URI of inc/io.inc"
 }
 
 case "$client" in

@@ -22,7 +22,8 @@ static void Poke(pid_t pid, unsigned long address, const std::string &bytes)
 }
 
 // Turns the call the process stopped at into the injection.
-static void Inject(pid_t pid, user_regs_struct &regs, Injection injection, const std::string &marker)
+static void Inject(pid_t pid, user_regs_struct &regs, Injection injection, const std::string &marker,
+                   int flags)
 {
 	if (injection == Injection::ReadInherited) {
 		regs.rdi = 7;
@@ -33,7 +34,8 @@ static void Inject(pid_t pid, user_regs_struct &regs, Injection injection, const
 		regs.orig_rax = SYS_openat;
 		regs.rdi = static_cast<unsigned long>(AT_FDCWD);
 		regs.rsi = path;
-		regs.rdx = O_WRONLY | O_CREAT | O_EXCL;
+		regs.rdx = static_cast<unsigned long>(
+		    injection == Injection::Open ? flags : O_WRONLY | O_CREAT | O_EXCL);
 		regs.r10 = 0600;
 	}
 	ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
@@ -41,7 +43,7 @@ static void Inject(pid_t pid, user_regs_struct &regs, Injection injection, const
 
 InjectedCall InjectAtFirstRead(const std::string &program, const std::vector<std::string> &args,
                                const std::string &input, int inputFd, Injection injection,
-                               const std::string &marker)
+                               const std::string &marker, int flags)
 {
 	InjectedCall result;
 	std::string byteFile = WriteTempFile("x");
@@ -104,7 +106,7 @@ InjectedCall InjectAtFirstRead(const std::string &program, const std::vector<std
 		} else if (entering && regs.orig_rax == SYS_read && static_cast<int>(regs.rdi) == inputFd) {
 			result.Reached = true;
 			state = Injected;
-			Inject(pid, regs, injection, marker);
+			Inject(pid, regs, injection, marker, flags);
 		}
 		entering = !entering;
 	}

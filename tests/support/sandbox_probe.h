@@ -18,16 +18,18 @@ struct InjectedCall {
 enum class Injection {
 	CreateFile,    // openat(AT_FDCWD, marker, O_WRONLY | O_CREAT | O_EXCL)
 	ReadInherited, // a read of descriptor 7, which the program inherited open
+	Open,          // openat(AT_FDCWD, path, flags)
 };
 
 // Runs program with args and input on a pipe under ptrace(2); at the entry
 // of its first read of inputFd the call is replaced by the injection, which
 // the kernel then checks against the program's sandbox like any call of its
 // own; then it runs on to its end. For ReadInherited, descriptor 7 is
-// open on a file of one byte when the program starts.
+// open on a file of one byte when the program starts; CreateFile creates
+// path, Open opens it with flags.
 InjectedCall InjectAtFirstRead(const std::string &program, const std::vector<std::string> &args,
                                const std::string &input, int inputFd, Injection injection,
-                               const std::string &marker = "");
+                               const std::string &path = "", int flags = 0);
 
 // A program that tries to create a file after start-up, beside a control
 // run of /bin/cat that shows the injected call does create it when nothing

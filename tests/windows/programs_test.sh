@@ -133,17 +133,31 @@ for entry in $(grep -o '{"[^"]*", [0-9A-Z_]*}' "$source/src/shown/code_page_wind
 	name=${entry%=*}
 	page=${entry#*=}
 	if [ -z "${page_output[$page]:-}" ]; then
-		same_output asmfilter-decode "$work/every-byte.stream" --encoding "$name" --json
+		same_output asmfilter-decode "$work/every-byte.stream" --encoding "$name" --json --no-resolve
 		page_output[$page]=$work/page-$page.out
 		cp "$work/windows.out" "${page_output[$page]}"
 	else
-		"$linux/asmfilter-decode" --encoding "$name" --json <"$work/every-byte.stream" >"$work/linux.out"
+		"$linux/asmfilter-decode" --encoding "$name" --json --no-resolve <"$work/every-byte.stream" >"$work/linux.out"
 		cmp -s "$work/linux.out" "${page_output[$page]}" && pass ||
 			fail "--encoding $name: other characters on Linux than on Windows"
 	fi
 done
-same_output asmfilter-decode "$work/every-byte.stream" --encoding cp850
+same_output asmfilter-decode "$work/every-byte.stream" --encoding cp850 --no-resolve
 same_output asmfilter-decode "$work/every-byte.stream" --encoding NO-SUCH-PAGE
+
+# File names on Windows: `\` stays the separator, a drive and the folder of
+# relative names are mapped as on Linux, and no case is looked up (Windows
+# ignores it), so the parts are shown as the stream has them.
+python3 -c '
+import sys
+def message(name, line):
+    return b"\0" + name + b"\0" + b"\1" + bytes([line, 0, 0, 1]) + b"Fehler\0"
+sys.stdout.buffer.write(b"BI#PIP#OK\0" + message(b"C:\\PROJ\\MAIN.ASM", 1) + message(b"INC\\DISK.INC", 2)
+    + message(b"\\ROOT\\A.ASM", 3) + message(b"D:\\X.ASM", 4) + b"\x7f")' >"$work/names.stream"
+run asmfilter-decode --drive 'c=D:\work\' --dir build <"$work/names.stream" >"$work/names.out"
+printf '%s\n' 'D:\work\PROJ\MAIN.ASM:1:256: error: Fehler' 'build\INC\DISK.INC:2:256: error: Fehler' \
+	'\ROOT\A.ASM:3:256: error: Fehler' 'D:\X.ASM:4:256: error: Fehler' | cmp -s - "$work/names.out" && pass ||
+	fail "file names on Windows: $(cat "$work/names.out")"
 
 # The explainer on every input, as text and as JSON.
 for input in "$inputs"/*; do

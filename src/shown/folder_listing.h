@@ -1,0 +1,19 @@
+// The host's folders as the name lookup sees them: the names one folder
+// holds. One file per platform provides them, chosen by the build.
+#pragma once
+
+#include <string_view>
+
+// Calls each(name, context) for every name in the folder at path, "." and
+// ".." left out. False when the folder cannot be opened or read to its end.
+// Opens the folder for reading only and allocates nothing, so that it may run
+// in the decoder's sandbox.
+bool ListFolder(const char *path, void (*each)(std::string_view name, void *context), void *context);
+
+// True where the host tells names apart by case, so that the lookup has to
+// find a name's spelling in its folder; where the host ignores case, a name
+// opens as written and no folder is listed.
+bool HostNamesKeepCase();
+
+// The character between folders in a path shown on this host.
+char HostFolderSeparator();

@@ -1,0 +1,193 @@
+// DOS file names from the stream shown as the paths of the host files they
+// mean, on a real tree of lower-case and mixed-case files: the rules of the
+// lookup in one table, then the same paths in every form that names a file.
+#include "support/run_program.h"
+#include "support/stream_bytes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static const std::string Decoder = ASMFILTER_DECODE_PATH;
+
+// A temporary tree, removed again at the end of the test.
+class NameTree : public ::testing::Test
+{
+      protected:
+	void SetUp() override
+	{
+		char name[] = "/tmp/asmfilter-names-XXXXXX";
+		ASSERT_NE(mkdtemp(name), nullptr);
+		Root = name;
+		for (const char *folder : {"/inc", "/Src", "/Src/Sub", "/elsewhere"})
+			ASSERT_EQ(mkdir((Root + folder).c_str(), 0700), 0);
+		for (const char *file : {"/boot.asm", "/inc/disk.inc", "/Src/Sub/Neu.asm", "/\u00fcber.asm",
+		                         "/Twin.asm", "/twin.asm"})
+			close(open((Root + file).c_str(), O_WRONLY | O_CREAT, 0600));
+	}
+
+	void TearDown() override
+	{
+		std::string command = "rm -rf '" + Root + "'";
+		ASSERT_EQ(std::system(command.c_str()), 0);
+	}
+
+	// The decoder run in folder on a stream that names file, in the form
+	// the arguments choose.
+	RunResult Decode(const std::string &folder, const std::string &file,
+	                 const std::vector<std::string> &args) const
+	{
+		RunOptions options;
+		options.Input = Stream(FileRecord(file) + Diagnostic(7, "Fehler", "x"));
+		options.Args = {"-C", folder, Decoder};
+		options.Args.insert(options.Args.end(), args.begin(), args.end());
+		return RunProgram("/usr/bin/env", options);
+	}
+
+	std::string Root;
+};
+
+TEST_F(NameTree, EachPartIsLookedUpInItsFolder)
+{
+	const std::string r = Root;
+	struct NameCase {
+		const char *Name;
+		std::string Folder; // where the decoder runs
+		std::vector<std::string> Args;
+		std::string File; // as the stream has it
+		std::string Shown;
+	} cases[] = {
+	    {"upper case of a lower-case file", r, {}, "BOOT.ASM", "boot.asm"},
+	    {"folders after backslashes", r, {}, "INC\\DISK.INC", "inc/disk.inc"},
+	    {"mixed-case folders", r, {}, "SRC\\SUB\\NEU.ASM", "Src/Sub/Neu.asm"},
+	    {"a code page's upper-case umlaut (CP437 9A)",
+	     r,
+	     {},
+	     std::string(1, '\x9a') + "BER.ASM",
+	     "\u00fcber.asm"},
+	    {"an upper-case umlaut in UTF-8", r, {"--encoding", "UTF-8"}, "\u00dcBER.ASM", "\u00fcber.asm"},
+	    {"the same bytes win", r, {}, "twin.asm", "twin.asm"},
+	    {"else the first in byte order", r, {}, "TWIN.ASM", "Twin.asm"},
+	    {"a folder up", r + "/inc", {}, "..\\BOOT.ASM", "../boot.asm"},
+	    {"a folder up from --dir", r, {"--dir", "inc"}, "..\\INC\\.\\DISK.INC", "inc/../inc/./disk.inc"},
+	    {"--dir other than the current folder",
+	     r + "/elsewhere",
+	     {"--dir", r},
+	     "INC\\DISK.INC",
+	     r + "/inc/disk.inc"},
+	    {"--dir given with a slash at its end",
+	     r + "/elsewhere",
+	     {"--dir=" + r + "/"},
+	     "BOOT.ASM",
+	     r + "/boot.asm"},
+	    {"a drive given",
+	     r + "/elsewhere",
+	     {"--drive", "c=" + r},
+	     "C:\\SRC\\SUB\\NEU.ASM",
+	     r + "/Src/Sub/Neu.asm"},
+	    {"a drive given as X:=, its current folder",
+	     r + "/elsewhere",
+	     {"--drive", "C:=" + r + "/inc"},
+	     "c:DISK.INC",
+	     r + "/inc/disk.inc"},
+	    {"a drive not given", r, {"--drive", "D=" + r}, "C:\\BOOT.ASM", "C:\\BOOT.ASM"},
+	    {"a name from a root", r, {}, "\\BOOT.ASM", "\\BOOT.ASM"},
+	    {"a name not found: the rest as written", r, {}, "INC\\NEW\\DISK.INC", "inc/NEW/DISK.INC"},
+	    {"nothing found", r + "/elsewhere", {}, "INC\\DISK.INC", "INC/DISK.INC"},
+	    {"--no-resolve", r, {"--no-resolve", "--dir", r}, "INC\\DISK.INC", "INC\\DISK.INC"},
+	};
+	for (const NameCase &c : cases) {
+		RunResult run = Decode(c.Folder, c.File, c.Args);
+		EXPECT_EQ(run.Output, c.Shown + ":7:256: error: Fehler : x\n") << c.Name;
+		EXPECT_EQ(run.Errors, "") << c.Name;
+		EXPECT_EQ(run.ExitStatus, 0) << c.Name;
+	}
+}
+
+// The path found in every form that names a file; the records stay raw. A
+// path outside the current folder is a file: URI in SARIF.
+TEST_F(NameTree, EveryFormNamesThePath)
+{
+	const std::string elsewhere = Root + "/elsewhere";
+	struct FormCase {
+		std::string Folder;
+		std::string File;
+		std::vector<std::string> Args;
+		std::string Shown; // the part of the output that names the file
+	} cases[] = {
+	    {Root, "INC\\DISK.INC", {}, "inc/disk.inc:7:"},
+	    {Root, "INC\\DISK.INC", {"--json"}, "{\"file\":\"inc/disk.inc\","},
+	    {Root, "INC\\DISK.INC", {"--sarif"}, "\"uri\":\"inc/disk.inc\""},
+	    {Root, "INC\\DISK.INC", {"--github"}, "::error file=inc/disk.inc,"},
+	    {Root, "INC\\DISK.INC", {"--records"}, "file \"INC\\\\DISK.INC\""},
+	    {elsewhere,
+	     "INC\\DISK.INC",
+	     {"--sarif", "--dir", Root},
+	     "\"uri\":\"file://" + Root + "/inc/disk.inc\""},
+	    {elsewhere,
+	     "Q:\\INC\\DISK.INC",
+	     {"--json", "--drive", "Q=" + Root},
+	     "{\"file\":\"" + Root + "/inc/disk.inc\","},
+	    {elsewhere,
+	     "Q:\\INC\\DISK.INC",
+	     {"--github", "--drive", "Q=" + Root},
+	     "::error file=" + Root + "/inc/disk.inc,"},
+	};
+	for (const FormCase &c : cases) {
+		RunResult run = Decode(c.Folder, c.File, c.Args);
+		EXPECT_NE(run.Output.find(c.Shown), std::string::npos) << c.Shown << "\n" << run.Output;
+		EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+	}
+}
+
+// Bad --dir and --drive values are usage errors.
+TEST_F(NameTree, BadFoldersAreUsageErrors)
+{
+	for (const std::vector<std::string> &args :
+	     std::vector<std::vector<std::string>>{{"--dir="},
+	                                           {"--dir"},
+	                                           {"--drive", "C"},
+	                                           {"--drive", "C="},
+	                                           {"--drive", "1=/tmp"},
+	                                           {"--drive", "CD=/tmp"},
+	                                           {"--dir", std::string(4096, 'a')}}) {
+		RunResult run = Decode(Root, "A", args);
+		EXPECT_EQ(run.ExitStatus, 2) << args.back();
+		EXPECT_EQ(run.Output, "") << args.back();
+		EXPECT_EQ(run.Errors.rfind("asmfilter-decode: ", 0), 0u) << run.Errors;
+	}
+}
+
+// Names that repeat, and many that do not exist, list each folder once: the
+// trace of a run over 2000 messages opens the tree's root and its folder
+// inc, in which none of the names is found, one time each.
+TEST_F(NameTree, EachFolderIsListedOnce)
+{
+	const std::string strace = "/usr/bin/strace";
+	if (access(strace.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	std::string records;
+	for (int i = 0; i < 1000; ++i)
+		records += FileRecord(i % 2 == 0 ? "BOOT.ASM" : "MISSING.ASM") +
+		           Diagnostic(1, "Fehler", "x") + FileRecord("INC\\F" + std::to_string(i) + ".INC") +
+		           Diagnostic(2, "Fehler", "y");
+	std::string trace = WriteTempFile("");
+	RunOptions options;
+	options.Input = Stream(records);
+	options.Args = {"-f", "-e", "trace=openat", "-o", trace, Decoder, "--dir", Root};
+	RunResult run = RunProgram(strace, options);
+	std::string log = ReadFile(trace);
+	unlink(trace.c_str());
+	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+	EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 2000);
+	for (const std::string &folder : {Root, Root + "/inc"}) {
+		size_t opened = 0;
+		for (size_t at = log.find("\"" + folder + "\""); at != std::string::npos;
+		     at = log.find("\"" + folder + "\"", at + 1))
+			++opened;
+		EXPECT_EQ(opened, 1u) << folder << "\n" << log;
+	}
+}

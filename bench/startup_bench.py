@@ -9,7 +9,7 @@ A, B, A, B, ... so that a drift of the machine's speed hits both alike.
   child as the kernel accounts it, which covers exec, the loader, start-up
   and the run.
 - the sandbox per byte: the release filter against the same build without
-  the sandbox, on a 64 MiB log of diagnostic lines.
+  the sandbox, on a 64 MiB log of diagnostic lines, written to a file.
 
 Each ratio is the median of the pairwise ratios. Not a test."""
 import argparse
@@ -26,25 +26,26 @@ def fail(message):
     sys.exit(f"startup_bench.py: {message}")
 
 
-def child_cpu(command, stdin_path):
-    """Processor time of one run of command, stdin from a file, output discarded."""
-    with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
+def child_cpu(command, stdin_path, stdout_path=os.devnull):
+    """Processor time of one run of command, stdin from a file, output to a
+    file (by default thrown away)."""
+    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
         pid = os.posix_spawn(command[0], command, os.environ, file_actions=[
-            (os.POSIX_SPAWN_DUP2, stdin.fileno(), 0), (os.POSIX_SPAWN_DUP2, devnull.fileno(), 1)])
+            (os.POSIX_SPAWN_DUP2, stdin.fileno(), 0), (os.POSIX_SPAWN_DUP2, stdout.fileno(), 1)])
         _, status, usage = os.wait4(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         fail(f"{command[0]} ended with {os.waitstatus_to_exitcode(status)}")
     return usage.ru_utime + usage.ru_stime
 
 
-def paired_ratio(a, b, stdin_path, runs):
+def paired_ratio(a, b, stdin_path, runs, stdout_path=os.devnull):
     """Median of cpu(a) / cpu(b) over runs pairs, after one warm-up of each."""
-    child_cpu(a, stdin_path)
-    child_cpu(b, stdin_path)
+    child_cpu(a, stdin_path, stdout_path)
+    child_cpu(b, stdin_path, stdout_path)
     ratios = []
     for _ in range(runs):
-        ta = child_cpu(a, stdin_path)
-        tb = child_cpu(b, stdin_path)
+        ta = child_cpu(a, stdin_path, stdout_path)
+        tb = child_cpu(b, stdin_path, stdout_path)
         if tb > 0:
             ratios.append(ta / tb)
     if not ratios:
@@ -85,8 +86,9 @@ def main():
     if not os.path.exists(log):
         subprocess.run([sys.executable, os.path.join(here, "generate_log.py"), "64m", log, "--diagnostics"],
                        check=True)
+    # To a file, as into the host's pipe: the stream goes out in 128-byte pieces.
     ratio = paired_ratio([os.path.join(args.release, "asmfilter")], [os.path.join(args.unconfined, "asmfilter")],
-                            log, args.byte_runs)
+                         log, args.byte_runs, os.path.join(args.work, "out.bin"))
     rows.append(("cpu, sandboxed / unconfined filter, 64 MiB diagnostics log", f"{ratio:.3f}",
                  f"target at most {TARGET_SANDBOX_PER_BYTE}", ratio <= TARGET_SANDBOX_PER_BYTE))
 

@@ -466,7 +466,7 @@ static constexpr size_t MaxKeptName = 255;
 static constexpr size_t MaxKeptFound = 1024;
 
 struct NameSlot {
-	bool Used;
+	unsigned Generation; // in use when it is the lookup's generation
 	bool AnyFound;
 	signed char Root;
 	unsigned char RawLength;
@@ -477,6 +477,10 @@ struct NameSlot {
 };
 
 static NameSlot Names[NameSlots];
+// Turning the lookup off forgets every slot by starting a new generation
+// rather than by clearing them: the table is only touched where it is used,
+// so that a short run pays for no page of it.
+static unsigned Generation = 1;
 
 // The resolution of raw: from its slot, or looked up now and kept there.
 static Resolution Resolved(std::string_view raw)
@@ -487,7 +491,7 @@ static Resolution Resolved(std::string_view raw)
 		return r;
 	}
 	NameSlot &slot = Names[HashOf(raw) % NameSlots];
-	if (slot.Used && std::string_view(slot.Raw, slot.RawLength) == raw) {
+	if (slot.Generation == Generation && std::string_view(slot.Raw, slot.RawLength) == raw) {
 		r.Root = slot.Root;
 		r.AnyFound = slot.AnyFound;
 		r.Found = std::string_view(slot.Found, slot.FoundLength);
@@ -496,7 +500,7 @@ static Resolution Resolved(std::string_view raw)
 	}
 	Resolve(raw, r);
 	if (r.Found.size() <= MaxKeptFound) {
-		slot.Used = true;
+		slot.Generation = Generation;
 		slot.AnyFound = r.AnyFound;
 		slot.Root = static_cast<signed char>(r.Root);
 		slot.RawLength = static_cast<unsigned char>(raw.size());
@@ -524,8 +528,7 @@ void StopNameLookup()
 	LookupOn = false;
 	Folders = NameFolders();
 	ForgetFolders();
-	for (NameSlot &slot : Names)
-		slot.Used = false;
+	++Generation;
 }
 
 // ---- The display.

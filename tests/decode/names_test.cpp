@@ -177,7 +177,9 @@ TEST_F(NameTree, EachFolderIsListedOnce)
 	std::string trace = WriteTempFile("");
 	RunOptions options;
 	options.Input = Stream(records);
-	options.Args = {"-f", "-e", "trace=openat", "-o", trace, Decoder, "--dir", Root};
+	// LeakSanitizer, in a sanitizer build, will not run under a tracer.
+	options.Args = {"-f", "-e",  "trace=openat", "-E",    "ASAN_OPTIONS=detect_leaks=0",
+	                "-o", trace, Decoder,        "--dir", Root};
 	RunResult run = RunProgram(strace, options);
 	std::string log = ReadFile(trace);
 	unlink(trace.c_str());

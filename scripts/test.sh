@@ -2,7 +2,7 @@
 # Builds everything and runs every test: the test suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
 # Wine, and a short run of each fuzz target. Needs g++, CMake, CTest and
-# GoogleTest; everything else (libseccomp, clang with libFuzzer, the clients
+# GoogleTest; everything else (clang with libFuzzer, the clients
 # the tests run, MinGW-w64 and Wine) is installed by scripts/deps.sh when it
 # is missing.
 set -euo pipefail

@@ -1,6 +1,6 @@
 // The code page of the stream's texts, converted to UTF-8.
 //
-// One implementation per platform (code_page.cpp with iconv(3); others beside
+// One implementation per platform (code_page_posix.cpp with iconv(3); others beside
 // it). What every implementation promises:
 // - OpenCodePage is called once at start-up, before the programs confine
 //   themselves; the other calls allocate nothing and make no system call, so

@@ -21,21 +21,24 @@ static constexpr std::uint32_t FolderOpenFlags =
 // The whole policy. Once confined only the standard streams and the input are
 // open, and nothing can open another but a folder for listing, so read and
 // write need no test of their descriptor.
-static constexpr auto DecoderPolicy = Program(OnlyThisArchitecture(),
-                                              // Reading the stream: standard input or the file named.
-                                              AllowCall(SYS_read),
-                                              // The output on standard output, messages on standard error.
-                                              AllowCall(SYS_write),
-                                              // Opening a folder, for reading only, to look up file names.
-                                              AllowCallWithFlags(SYS_openat, 2, FolderOpenFlags, O_DIRECTORY),
-                                              // Listing that folder's names, and closing it.
-                                              AllowCall(SYS_getdents64), AllowCall(SYS_close),
-                                              // Leaving a signal handler.
-                                              AllowCall(SYS_rt_sigreturn),
-                                              // Ending the process.
-                                              AllowCall(SYS_exit_group), AllowCall(SYS_exit),
-                                              // Anything else.
-                                              Otherwise(Kill));
+// clang-format off
+static constexpr auto DecoderPolicy = Program(
+    OnlyThisArchitecture(),
+    // Reading the stream: standard input or the file named.
+    AllowCall(SYS_read),
+    // The output on standard output, messages on standard error.
+    AllowCall(SYS_write),
+    // Opening a folder, for reading only, to look up file names.
+    AllowCallWithFlags(SYS_openat, 2, FolderOpenFlags, O_DIRECTORY),
+    // Listing that folder's names, and closing it.
+    AllowCall(SYS_getdents64), AllowCall(SYS_close),
+    // Leaving a signal handler.
+    AllowCall(SYS_rt_sigreturn),
+    // Ending the process.
+    AllowCall(SYS_exit_group), AllowCall(SYS_exit),
+    // Anything else.
+    Otherwise(Kill));
+// clang-format on
 
 // A decoder that cannot confine itself does not run: it has written nothing
 // yet, says why on standard error and ends as in any other trouble.

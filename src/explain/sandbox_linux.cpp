@@ -11,16 +11,18 @@ using namespace seccomp_program;
 // The whole policy. Once confined only the standard streams and the input are
 // open, and nothing can open another, so read and write need no test of
 // their descriptor.
-static constexpr auto ExplainerPolicy =
-    Program(OnlyThisArchitecture(),
-            // Reading the assembler's output: standard input or the file named.
-            AllowCall(SYS_read),
-            // The explanation on standard output, a failure's message on standard error.
-            AllowCall(SYS_write),
-            // Ending the process.
-            AllowCall(SYS_exit_group), AllowCall(SYS_exit),
-            // Anything else.
-            Otherwise(Kill));
+// clang-format off
+static constexpr auto ExplainerPolicy = Program(
+    OnlyThisArchitecture(),
+    // Reading the assembler's output: standard input or the file named.
+    AllowCall(SYS_read),
+    // The explanation on standard output, a failure's message on standard error.
+    AllowCall(SYS_write),
+    // Ending the process.
+    AllowCall(SYS_exit_group), AllowCall(SYS_exit),
+    // Anything else.
+    Otherwise(Kill));
+// clang-format on
 
 // An explainer that cannot confine itself does not run: it has written
 // nothing yet, and says why as in any other trouble.

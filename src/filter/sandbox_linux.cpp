@@ -14,20 +14,22 @@ using namespace seccomp_program;
 // The whole policy. Only descriptors 0, 1 and 2 are open once confined, and
 // nothing can open another, so read and write need no test of their
 // descriptor: the kernel then answers them from its cache.
-static constexpr auto FilterPolicy =
-    Program(OnlyThisArchitecture(),
-            // Reading standard input.
-            AllowCall(SYS_read),
-            // Writing the stream and the failure report on standard output.
-            AllowCall(SYS_write),
-            // Giving the three handlers taken at start-up back at the end.
-            AllowCallWithArgumentIn(SYS_rt_sigaction, 0, SIGINT, SIGPIPE, SIGXFSZ),
-            // Returning from the interrupt handler.
-            AllowCall(SYS_rt_sigreturn),
-            // Ending the process.
-            AllowCall(SYS_exit_group), AllowCall(SYS_exit),
-            // Anything else.
-            Otherwise(Kill));
+// clang-format off
+static constexpr auto FilterPolicy = Program(
+    OnlyThisArchitecture(),
+    // Reading standard input.
+    AllowCall(SYS_read),
+    // Writing the stream and the failure report on standard output.
+    AllowCall(SYS_write),
+    // Giving the three handlers taken at start-up back at the end.
+    AllowCallWithArgumentIn(SYS_rt_sigaction, 0, SIGINT, SIGPIPE, SIGXFSZ),
+    // Returning from the interrupt handler.
+    AllowCall(SYS_rt_sigreturn),
+    // Ending the process.
+    AllowCall(SYS_exit_group), AllowCall(SYS_exit),
+    // Anything else.
+    Otherwise(Kill));
+// clang-format on
 
 // A filter that cannot confine itself does not run: standard output stays
 // empty, so the host cannot take it for a stream, the reason goes to standard

@@ -136,6 +136,45 @@ static bool EqualButCase(std::string_view a, std::string_view b)
 	return i == a.size() && j == b.size();
 }
 
+// The lead bytes of the code page's characters that take the byte after
+// them whole, even a 5C: in Shift-JIS, Big5 and GBK the second byte of a
+// character may be 5C, which is then no folder separator.
+static bool TakesNextByte[256];
+
+// Learns which bytes from 80 on begin a character that takes a 5C after
+// them: such a pair converts to one character.
+static void LearnLeadBytes()
+{
+	for (unsigned b = 0x80; b <= 0xFF; ++b) {
+		char pair[2] = {static_cast<char>(b), '\\'};
+		const char *in = pair;
+		size_t inLeft = 2;
+		char converted[16];
+		bool bad = false;
+		StartConversion();
+		size_t n = ConvertSome(in, inLeft, converted, sizeof converted, bad);
+		size_t i = 0;
+		if (!bad && inLeft == 0 && n > 0)
+			NextCodePoint(std::string_view(converted, n), i);
+		TakesNextByte[b] = !bad && inLeft == 0 && n > 0 && i == n;
+	}
+}
+
+// Where the next folder separator (5C) is in raw from the character start
+// from on, stepping over the second bytes of two-byte characters; npos when
+// there is none.
+static size_t FindSeparator(std::string_view raw, size_t from)
+{
+	size_t i = from;
+	while (i < raw.size()) {
+		unsigned char b = static_cast<unsigned char>(raw[i]);
+		if (b == '\\')
+			return i;
+		i += TakesNextByte[b] ? 2 : 1;
+	}
+	return std::string_view::npos;
+}
+
 // Learns which code points the code page holds, one byte at a time. A page
 // in which no byte from 80 on stands alone (UTF-8 and other multi-byte
 // pages) may hold any letter.
@@ -161,6 +200,7 @@ static void LearnCodePage()
 	}
 	if (!anyAlone)
 		std::fill(InCodePage, InCodePage + CasedRange, true);
+	LearnLeadBytes();
 }
 
 // ---- The names of one folder.
@@ -396,7 +436,7 @@ static void LookUpParts(std::string_view raw, size_t first, Resolution &r)
 	size_t p = first;
 	bool more = p < raw.size();
 	while (more) {
-		size_t end = raw.find('\\', p);
+		size_t end = FindSeparator(raw, p);
 		if (end == std::string_view::npos)
 			end = raw.size();
 		std::string_view part = raw.substr(p, end - p);
@@ -563,7 +603,7 @@ void AppendFileName(std::string &out, std::string_view raw, const TextShowing &s
 	size_t p = r.RestStart;
 	bool more = p < raw.size();
 	while (more) {
-		size_t end = raw.find('\\', p);
+		size_t end = FindSeparator(raw, p);
 		if (end == std::string_view::npos)
 			end = raw.size();
 		if (separate)

@@ -22,10 +22,10 @@ class NameTree : public ::testing::Test
 		char name[] = "/tmp/asmfilter-names-XXXXXX";
 		ASSERT_NE(mkdtemp(name), nullptr);
 		Root = name;
-		for (const char *folder : {"/inc", "/Src", "/Src/Sub", "/elsewhere"})
+		for (const char *folder : {"/inc", "/Src", "/Src/Sub", "/elsewhere", "/\u8868"})
 			ASSERT_EQ(mkdir((Root + folder).c_str(), 0700), 0);
 		for (const char *file : {"/boot.asm", "/inc/disk.inc", "/Src/Sub/Neu.asm", "/\u00fcber.asm",
-		                         "/Twin.asm", "/twin.asm"})
+		                         "/Twin.asm", "/twin.asm", "/\u8868/sub.asm"})
 			close(open((Root + file).c_str(), O_WRONLY | O_CREAT, 0600));
 	}
 
@@ -93,6 +93,13 @@ TEST_F(NameTree, EachPartIsLookedUpInItsFolder)
 	     {"--drive", "C:=" + r + "/inc"},
 	     "c:DISK.INC",
 	     r + "/inc/disk.inc"},
+	    // In Shift-JIS the character 8868 is 95 5C: its second byte is no
+	    // separator.
+	    {"a two-byte character whose second byte is 5C (CP932)",
+	     r,
+	     {"--encoding", "CP932"},
+	     "\x95\x5C\\SUB.ASM",
+	     "\u8868/sub.asm"},
 	    {"a drive not given", r, {"--drive", "D=" + r}, "C:\\BOOT.ASM", "C:\\BOOT.ASM"},
 	    {"a name from a root", r, {}, "\\BOOT.ASM", "\\BOOT.ASM"},
 	    {"a name not found: the rest as written", r, {}, "INC\\NEW\\DISK.INC", "inc/NEW/DISK.INC"},

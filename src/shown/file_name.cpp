@@ -239,7 +239,7 @@ static void ConsiderListed(std::string_view name, void *context)
 // ---- The folders listed: their paths and names, one after the other in an
 // arena, each name behind a byte with its length. When the arena or the
 // table is full, both are emptied and filled anew; a folder whose names do
-// not fit into the empty arena is listed again for each lookup.
+// not fit into the empty arena is looked at through a bitmap (below).
 
 static constexpr size_t ArenaSize = 512 * 1024;
 static constexpr size_t MaxFolders = 256;
@@ -337,12 +337,85 @@ static const ListedFolder *FolderAt(const char *path)
 	return ListIntoArena(path, hash);
 }
 
+// ---- A folder too large for the arena. Its names cannot be kept, but a
+// bitmap of their hashes, folded as the case-blind comparison folds them, is:
+// a name whose bit is clear is not in the folder, and only a name whose bit
+// is set makes the folder be listed again. One such folder is known at a
+// time, the last one met.
+
+static constexpr size_t LargeFolderBits = 1 << 19; // 64 KiB
+static unsigned char LargeFolderNames[LargeFolderBits / 8];
+static char LargeFolderPath[MaxHostPath];
+static bool LargeFolderKnown;
+
+// FNV-1a over the folded code points, so that names that differ only in case
+// hash alike.
+static std::uint64_t FoldedHash(std::string_view name)
+{
+	std::uint64_t h = 14695981039346656037u;
+	for (size_t i = 0; i < name.size();)
+		h = (h ^ Folded(NextCodePoint(name, i))) * 1099511628211u;
+	return h;
+}
+
+// A name has two bits in the bitmap, from the two halves of its hash: with
+// the bitmap a tenth full, one name in a hundred that is not there still
+// needs a listing.
+static size_t BitOf(std::uint64_t hash, int half)
+{
+	return static_cast<size_t>((half == 0 ? hash : hash >> 32) % LargeFolderBits);
+}
+
+static bool BitSet(size_t bit)
+{
+	return (LargeFolderNames[bit / 8] & 1u << (bit % 8)) != 0;
+}
+
+static bool IsTheLargeFolder(const char *path)
+{
+	return LargeFolderKnown && std::strcmp(path, LargeFolderPath) == 0;
+}
+
+// Marks one listed name in the bitmap and considers it for the search.
+static void MarkAndConsider(std::string_view name, void *context)
+{
+	std::uint64_t hash = FoldedHash(name);
+	for (int half = 0; half < 2; ++half) {
+		size_t bit = BitOf(hash, half);
+		LargeFolderNames[bit / 8] = static_cast<unsigned char>(LargeFolderNames[bit / 8] | 1u << (bit % 8));
+	}
+	Consider(name, *static_cast<NameSearch *>(context));
+}
+
+// Looks for the name in a folder too large for the arena: through the
+// bitmap when it is the one known, else by listing it into a new bitmap.
+static bool FindInLargeFolder(const char *path, NameSearch &search)
+{
+	if (IsTheLargeFolder(path)) {
+		std::uint64_t hash = FoldedHash(search.Sought);
+		if (!BitSet(BitOf(hash, 0)) || !BitSet(BitOf(hash, 1)))
+			return false;
+		return ListFolder(path, ConsiderListed, &search) && search.Found;
+	}
+	size_t length = std::strlen(path);
+	LargeFolderKnown = false;
+	if (length >= sizeof LargeFolderPath)
+		return ListFolder(path, ConsiderListed, &search) && search.Found;
+	std::memset(LargeFolderNames, 0, sizeof LargeFolderNames);
+	bool listed = ListFolder(path, MarkAndConsider, &search);
+	std::memcpy(LargeFolderPath, path, length + 1);
+	LargeFolderKnown = listed;
+	return listed && search.Found;
+}
+
 // Looks for the name in the folder at path; true when it is there.
 static bool FindInFolder(const char *path, NameSearch &search)
 {
+	if (IsTheLargeFolder(path))
+		return FindInLargeFolder(path, search);
 	const ListedFolder *folder = FolderAt(path);
 	if (folder == nullptr)
-		return ListFolder(path, ConsiderListed, &search) && search.Found;
+		return FindInLargeFolder(path, search);
 	if (!folder->Readable)
 		return false;
 	const char *p = Arena + folder->NamesAt;
@@ -568,6 +641,7 @@ void StopNameLookup()
 	LookupOn = false;
 	Folders = NameFolders();
 	ForgetFolders();
+	LargeFolderKnown = false;
 	++Generation;
 }
 

@@ -200,3 +200,47 @@ TEST_F(NameTree, EachFolderIsListedOnce)
 		EXPECT_EQ(opened, 1u) << folder << "\n" << log;
 	}
 }
+
+// A folder whose names do not fit the decoder's fixed store of listings is
+// not listed again for every name that is not in it: its names' hashes are
+// kept, and only a name that may be there makes it be listed.
+TEST_F(NameTree, AFolderTooLargeToKeepIsNotListedForEveryName)
+{
+	const std::string strace = "/usr/bin/strace";
+	if (access(strace.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	const std::string huge = Root + "/huge";
+	ASSERT_EQ(mkdir(huge.c_str(), 0700), 0);
+	// 12,000 names of 50 bytes: more than the store holds.
+	for (int i = 0; i < 12000; ++i) {
+		std::string name =
+		    huge + "/a_file_with_a_rather_long_name_number_" + std::to_string(100000 + i) + ".asm";
+		close(open(name.c_str(), O_WRONLY | O_CREAT, 0600));
+	}
+	std::string records;
+	for (int i = 0; i < 1000; ++i)
+		records +=
+		    FileRecord("HUGE\\MISSING" + std::to_string(i) + ".ASM") + Diagnostic(1, "Fehler", "x");
+	records += FileRecord("HUGE\\A_FILE_WITH_A_RATHER_LONG_NAME_NUMBER_100123.ASM") +
+	           Diagnostic(2, "Fehler", "y");
+	std::string trace = WriteTempFile("");
+	RunOptions options;
+	options.Input = Stream(records);
+	options.Args = {"-f", "-e",  "trace=openat", "-E",    "ASAN_OPTIONS=detect_leaks=0",
+	                "-o", trace, Decoder,        "--dir", Root};
+	RunResult run = RunProgram(strace, options);
+	std::string log = ReadFile(trace);
+	unlink(trace.c_str());
+	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+	EXPECT_NE(run.Output.find(huge + "/a_file_with_a_rather_long_name_number_100123.asm:2:256:"),
+	          std::string::npos)
+	    << run.Output.substr(run.Output.size() > 400 ? run.Output.size() - 400 : 0);
+	size_t opened = 0;
+	for (size_t at = log.find("\"" + huge + "\""); at != std::string::npos;
+	     at = log.find("\"" + huge + "\"", at + 1))
+		++opened;
+	// Three listings when it is first met, then one for each name whose hash
+	// it may hold: a few of the thousand at most.
+	EXPECT_LE(opened, 40u);
+	EXPECT_GE(opened, 1u);
+}

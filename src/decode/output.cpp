@@ -1,5 +1,6 @@
 // Buffered standard output, and messages on standard error.
 #include "decode/output.h"
+#include "host/host_message.h"
 #include "host/host_system.h"
 #include "shown/escape.h"
 
@@ -68,20 +69,10 @@ void AppendNumber(std::string &out, long long value)
 	out.append(p, static_cast<size_t>(digits + sizeof digits - p));
 }
 
-// Formats into a fixed line and writes it in one call; a message too long
-// for it is cut.
 void SayError(const char *format, ...)
 {
-	char line[8192];
-	int start = std::snprintf(line, sizeof line, "asmfilter-decode: ");
 	va_list args;
 	va_start(args, format);
-	int n = std::vsnprintf(line + start, sizeof line - static_cast<size_t>(start) - 1, format, args);
+	HostSayLine("asmfilter-decode", format, args);
 	va_end(args);
-	size_t length = static_cast<size_t>(start) + (n < 0 ? 0 : static_cast<size_t>(n));
-	if (length > sizeof line - 2)
-		length = sizeof line - 2;
-	line[length++] = '\n';
-	int ignored = 0;
-	HostWriteAll(HostStandardError, line, length, ignored);
 }

@@ -1,6 +1,7 @@
 // Buffered standard output; standard error for the one message that ends a
 // failed run.
 #include "explain/explain_output.h"
+#include "host/host_message.h"
 #include "host/host_system.h"
 #include "shown/escape.h"
 
@@ -55,20 +56,10 @@ void FinishExplanation()
 void FailExplanation(const char *format, ...)
 {
 	FlushExplanation();
-	// Formatted into a fixed line: nothing is allocated, and a message too
-	// long for it is cut.
-	char line[1024];
-	int start = std::snprintf(line, sizeof line, "asmfilter-explain: ");
 	va_list args;
 	va_start(args, format);
-	int n = std::vsnprintf(line + start, sizeof line - static_cast<size_t>(start) - 1, format, args);
+	HostSayLine("asmfilter-explain", format, args);
 	va_end(args);
-	size_t length = static_cast<size_t>(start) + (n < 0 ? 0 : static_cast<size_t>(n));
-	if (length > sizeof line - 2)
-		length = sizeof line - 2;
-	line[length++] = '\n';
-	int ignored = 0;
-	HostWriteAll(HostStandardError, line, length, ignored);
 	std::exit(StatusTrouble);
 }
 

@@ -44,3 +44,7 @@ size_t ConvertSome(const char *&in, size_t &inLeft, char *out, size_t outSize, b
 // holds back for it (characters that did not fit into out before, a state to
 // close) and gives the number of bytes written; 0 once nothing is left.
 size_t ConvertRest(char *out, size_t outSize);
+
+// For the implementations: converts printable ASCII with the converter just
+// opened and tells whether it comes out byte for byte, for CodePageKeepsAscii.
+bool ConversionKeepsAscii();

@@ -15,16 +15,7 @@ bool OpenCodePage(const char *name)
 	Converter = iconv_open("UTF-8", name);
 	if (Converter == reinterpret_cast<iconv_t>(-1))
 		return false;
-	char ascii[0x7F - 0x20];
-	for (size_t k = 0; k < sizeof ascii; ++k)
-		ascii[k] = static_cast<char>(0x20 + k);
-	char converted[4 * sizeof ascii];
-	const char *in = ascii;
-	size_t inLeft = sizeof ascii;
-	bool bad = false;
-	StartConversion();
-	size_t n = ConvertSome(in, inLeft, converted, sizeof converted, bad);
-	KeepsAscii = !bad && inLeft == 0 && n == sizeof ascii && std::memcmp(ascii, converted, n) == 0;
+	KeepsAscii = ConversionKeepsAscii();
 	return true;
 }
 

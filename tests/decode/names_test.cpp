@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 static const std::string Decoder = ASMFILTER_DECODE_PATH;
 
@@ -168,37 +169,51 @@ TEST_F(NameTree, BadFoldersAreUsageErrors)
 	}
 }
 
-// Names that repeat, and many that do not exist, list each folder once: the
-// trace of a run over 2000 messages opens the tree's root and its folder
-// inc, in which none of the names is found, one time each.
-TEST_F(NameTree, EachFolderIsListedOnce)
+// Runs the decoder on the stream of records with --dir root under strace,
+// and counts how often each folder was opened; empty when strace is missing.
+static bool RunCountingOpens(const std::string &records, const std::string &root, RunResult &run,
+                             const std::vector<std::string> &folders, std::vector<size_t> &opened)
 {
 	const std::string strace = "/usr/bin/strace";
 	if (access(strace.c_str(), X_OK) != 0)
-		GTEST_SKIP() << "strace is not installed";
-	std::string records;
-	for (int i = 0; i < 1000; ++i)
-		records += FileRecord(i % 2 == 0 ? "BOOT.ASM" : "MISSING.ASM") +
-		           Diagnostic(1, "Fehler", "x") + FileRecord("INC\\F" + std::to_string(i) + ".INC") +
-		           Diagnostic(2, "Fehler", "y");
+		return false;
 	std::string trace = WriteTempFile("");
 	RunOptions options;
 	options.Input = Stream(records);
 	// LeakSanitizer, in a sanitizer build, will not run under a tracer.
 	options.Args = {"-f", "-e",  "trace=openat", "-E",    "ASAN_OPTIONS=detect_leaks=0",
-	                "-o", trace, Decoder,        "--dir", Root};
-	RunResult run = RunProgram(strace, options);
+	                "-o", trace, Decoder,        "--dir", root};
+	run = RunProgram(strace, options);
 	std::string log = ReadFile(trace);
 	unlink(trace.c_str());
-	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
-	EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 2000);
-	for (const std::string &folder : {Root, Root + "/inc"}) {
-		size_t opened = 0;
+	opened.clear();
+	for (const std::string &folder : folders) {
+		size_t n = 0;
 		for (size_t at = log.find("\"" + folder + "\""); at != std::string::npos;
 		     at = log.find("\"" + folder + "\"", at + 1))
-			++opened;
-		EXPECT_EQ(opened, 1u) << folder << "\n" << log;
+			++n;
+		opened.push_back(n);
 	}
+	return true;
+}
+
+// Names that repeat, and many that do not exist, list each folder once: the
+// trace of a run over 2000 messages opens the tree's root and its folder
+// inc, in which none of the names is found, one time each.
+TEST_F(NameTree, EachFolderIsListedOnce)
+{
+	std::string records;
+	for (int i = 0; i < 1000; ++i)
+		records += FileRecord(i % 2 == 0 ? "BOOT.ASM" : "MISSING.ASM") +
+		           Diagnostic(1, "Fehler", "x") + FileRecord("INC\\F" + std::to_string(i) + ".INC") +
+		           Diagnostic(2, "Fehler", "y");
+	RunResult run;
+	std::vector<size_t> opened;
+	if (!RunCountingOpens(records, Root, run, {Root, Root + "/inc"}, opened))
+		GTEST_SKIP() << "strace is not installed";
+	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+	EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 2000);
+	EXPECT_EQ(opened, (std::vector<size_t>{1, 1})) << "the root folder, then inc";
 }
 
 // A folder whose names do not fit the decoder's fixed store of listings is
@@ -206,9 +221,6 @@ TEST_F(NameTree, EachFolderIsListedOnce)
 // kept, and only a name that may be there makes it be listed.
 TEST_F(NameTree, AFolderTooLargeToKeepIsNotListedForEveryName)
 {
-	const std::string strace = "/usr/bin/strace";
-	if (access(strace.c_str(), X_OK) != 0)
-		GTEST_SKIP() << "strace is not installed";
 	const std::string huge = Root + "/huge";
 	ASSERT_EQ(mkdir(huge.c_str(), 0700), 0);
 	// 12,000 names of 50 bytes: more than the store holds.
@@ -223,24 +235,16 @@ TEST_F(NameTree, AFolderTooLargeToKeepIsNotListedForEveryName)
 		    FileRecord("HUGE\\MISSING" + std::to_string(i) + ".ASM") + Diagnostic(1, "Fehler", "x");
 	records += FileRecord("HUGE\\A_FILE_WITH_A_RATHER_LONG_NAME_NUMBER_100123.ASM") +
 	           Diagnostic(2, "Fehler", "y");
-	std::string trace = WriteTempFile("");
-	RunOptions options;
-	options.Input = Stream(records);
-	options.Args = {"-f", "-e",  "trace=openat", "-E",    "ASAN_OPTIONS=detect_leaks=0",
-	                "-o", trace, Decoder,        "--dir", Root};
-	RunResult run = RunProgram(strace, options);
-	std::string log = ReadFile(trace);
-	unlink(trace.c_str());
+	RunResult run;
+	std::vector<size_t> opened;
+	if (!RunCountingOpens(records, Root, run, {huge}, opened))
+		GTEST_SKIP() << "strace is not installed";
 	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
 	EXPECT_NE(run.Output.find(huge + "/a_file_with_a_rather_long_name_number_100123.asm:2:256:"),
 	          std::string::npos)
 	    << run.Output.substr(run.Output.size() > 400 ? run.Output.size() - 400 : 0);
-	size_t opened = 0;
-	for (size_t at = log.find("\"" + huge + "\""); at != std::string::npos;
-	     at = log.find("\"" + huge + "\"", at + 1))
-		++opened;
 	// Three listings when it is first met, then one for each name whose hash
 	// it may hold: a few of the thousand at most.
-	EXPECT_LE(opened, 40u);
-	EXPECT_GE(opened, 1u);
+	EXPECT_GE(opened[0], 1u);
+	EXPECT_LE(opened[0], 40u);
 }

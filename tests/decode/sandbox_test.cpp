@@ -1,7 +1,7 @@
 // The decoder's confinement, seen from outside: a call it does not need kills
 // it, of opens only those of folders for reading pass, every output form on
-// good and broken streams makes only the allowed calls, and a kernel that
-// refuses seccomp stops it before any output.
+// good and broken streams makes only the allowed calls. (A kernel that
+// refuses seccomp is tried for all three programs beside the filter's proofs.)
 #include "support/run_program.h"
 #include "support/sandbox_probe.h"
 #include "support/stream_bytes.h"
@@ -199,20 +199,4 @@ TEST(DecoderSandbox, EveryFormMakesOnlyTheAllowedCalls)
 	}
 	unlink((tree + "/main.asm").c_str());
 	rmdir(tree.c_str());
-}
-
-// Where the kernel refuses seccomp the decoder does not run: nothing on
-// standard output, the reason on standard error, and the status of trouble.
-TEST(DecoderSandbox, KernelWithoutSeccompStopsTheDecoderBeforeAnyOutput)
-{
-	if (!SandboxBuilt)
-		GTEST_SKIP() << NoSandbox;
-	RunOptions options;
-	options.Input = SampleStream();
-	options.Args = {Decoder};
-	RunResult r = RunProgram(WITHOUT_SECCOMP_PATH, options);
-	EXPECT_EQ(r.Signal, 0);
-	EXPECT_EQ(r.ExitStatus, 2) << r.Errors;
-	EXPECT_EQ(r.Output, "");
-	EXPECT_EQ(r.Errors, "asmfilter-decode: cannot confine itself with seccomp; not started\n");
 }

@@ -1,6 +1,6 @@
 // The explainer's confinement, seen from outside: a call it does not need
-// kills it, its runs make only the allowed calls, and a kernel that refuses
-// seccomp stops it before any output.
+// kills it, and its runs make only the allowed calls. (A kernel that refuses
+// seccomp is tried for all three programs beside the filter's proofs.)
 #include "support/run_program.h"
 #include "support/sandbox_probe.h"
 
@@ -70,20 +70,4 @@ TEST(ExplainSandbox, TracedRunsMakeOnlyTheAllowedCalls)
 		for (const std::string &call : CallsNotAllowed(after.Calls, allowed))
 			ADD_FAILURE() << c.Name << ": a call outside the sandbox: " << call;
 	}
-}
-
-// Where the kernel refuses seccomp the explainer does not run: nothing on
-// standard output, the reason on standard error, and the status of trouble.
-TEST(ExplainSandbox, KernelWithoutSeccompStopsTheExplainerBeforeAnyOutput)
-{
-	if (!SandboxBuilt)
-		GTEST_SKIP() << NoSandbox;
-	RunOptions options;
-	options.Input = ReadFile(Sample);
-	options.Args = {Explain};
-	RunResult r = RunProgram(WITHOUT_SECCOMP_PATH, options);
-	EXPECT_EQ(r.Signal, 0);
-	EXPECT_EQ(r.ExitStatus, 2) << r.Errors;
-	EXPECT_EQ(r.Output, "");
-	EXPECT_EQ(r.Errors, "asmfilter-explain: cannot confine itself with seccomp; not started\n");
 }

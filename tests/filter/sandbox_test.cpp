@@ -1,6 +1,7 @@
 // The filter's confinement, seen from outside: a call it does not need kills
-// it, a normal run and a failing one make only the allowed calls, and a
-// kernel that refuses seccomp stops it before any output.
+// it, a normal run and a failing one make only the allowed calls; and, for
+// all three programs, inherited descriptors are closed and a kernel that
+// refuses seccomp stops them before any output.
 #include "support/run_program.h"
 #include "support/sandbox_probe.h"
 
@@ -75,21 +76,39 @@ TEST(Sandbox, TracedRunsMakeOnlyTheAllowedCalls)
 	}
 }
 
-// Where the kernel refuses seccomp the filter does not run: nothing on
-// standard output, where the host would look for a stream, the reason on
-// standard error, and a status of its own.
-TEST(Sandbox, KernelWithoutSeccompStopsTheFilterBeforeAnyOutput)
+// Where the kernel refuses seccomp no program runs: nothing on standard
+// output, where the host or a script would look for a stream or messages,
+// the reason on standard error, and the program's status for it.
+TEST(Sandbox, KernelWithoutSeccompStopsEachProgramBeforeAnyOutput)
 {
 	if (!SandboxBuilt)
 		GTEST_SKIP() << NoSandbox;
-	RunOptions options;
-	options.Input = ReadFile(Sample);
-	options.Args = {Filter};
-	RunResult r = RunProgram(WITHOUT_SECCOMP_PATH, options);
-	EXPECT_EQ(r.Signal, 0);
-	EXPECT_EQ(r.ExitStatus, 200) << r.Errors;
-	EXPECT_EQ(r.Output, "");
-	EXPECT_EQ(r.Errors, "asmfilter: cannot confine itself with seccomp; not started\n");
+	RunOptions filterRun;
+	filterRun.Input = ReadFile(Sample);
+	const std::string stream = RunProgram(Filter, filterRun).Output;
+	struct Program {
+		std::string Path;
+		std::string Input;
+		int ExitStatus;
+		const char *Errors;
+	};
+	const Program programs[] = {
+	    {Filter, ReadFile(Sample), 200, "asmfilter: cannot confine itself with seccomp; not started\n"},
+	    {ASMFILTER_DECODE_PATH, stream, 2,
+	     "asmfilter-decode: cannot confine itself with seccomp; not started\n"},
+	    {ASMFILTER_EXPLAIN_PATH, ReadFile(Sample), 2,
+	     "asmfilter-explain: cannot confine itself with seccomp; not started\n"},
+	};
+	for (const Program &p : programs) {
+		RunOptions options;
+		options.Input = p.Input;
+		options.Args = {p.Path};
+		RunResult r = RunProgram(WITHOUT_SECCOMP_PATH, options);
+		EXPECT_EQ(r.Signal, 0) << p.Path;
+		EXPECT_EQ(r.ExitStatus, p.ExitStatus) << p.Path << ": " << r.Errors;
+		EXPECT_EQ(r.Output, "") << p.Path;
+		EXPECT_EQ(r.Errors, p.Errors) << p.Path;
+	}
 }
 
 // A descriptor the program only inherited is closed before confinement, so

@@ -1,5 +1,6 @@
 // Parsing of the decoder's options: forms, code page, exit level, input.
 #include "decode/options.h"
+#include "decode/option_values.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -27,26 +28,6 @@ static OptionsResult ChooseForm(DecoderOptions &options, OutputForm form, const 
 	return OptionsResult::Run;
 }
 
-// The value of an option given as "--name VALUE" or "--name=VALUE", or null
-// when arg is not that option. Advances i past a separate value; sets missing
-// when there is none.
-static const char *ValueOf(const char *name, int argc, char **argv, int &i, bool &missing)
-{
-	size_t length = std::strlen(name);
-	const char *arg = argv[i];
-	if (std::strncmp(arg, name, length) != 0)
-		return nullptr;
-	if (arg[length] == '=')
-		return arg + length + 1;
-	if (arg[length] != 0)
-		return nullptr;
-	if (i + 1 >= argc) {
-		missing = true;
-		return nullptr;
-	}
-	return argv[++i];
-}
-
 static OptionsResult FailOnLevel(DecoderOptions &options, const char *value)
 {
 	options.FailOn = true;
@@ -59,33 +40,20 @@ static OptionsResult FailOnLevel(DecoderOptions &options, const char *value)
 	return OptionsResult::Run;
 }
 
-// A folder for --dir or --drive: not empty, and no longer than a path the
-// host opens.
+// A folder for --dir: as every tool checks it.
 static OptionsResult CheckFolder(DecoderOptions &options, const char *option, const char *folder)
 {
-	if (folder[0] == 0)
-		return Problem(options, "%s needs a folder", option);
-	if (std::strlen(folder) > MaxFolderLength)
-		return Problem(options, "%s: a folder's name of more than %lu bytes", option,
-		               static_cast<unsigned long>(MaxFolderLength));
+	if (!CheckFolderOption(option, folder, options.Problem, sizeof options.Problem))
+		return OptionsResult::UsageError;
 	return OptionsResult::Run;
 }
 
-// --drive X=DIR or X:=DIR, the letter in either case; a later one for the
-// same drive replaces an earlier one.
+// --drive X=DIR: as every tool takes it.
 static OptionsResult DriveFolder(DecoderOptions &options, const char *value)
 {
-	unsigned char letter = static_cast<unsigned char>(value[0]) & 0xDF;
-	const char *folder = value + 1;
-	if (*folder == ':')
-		++folder;
-	if (letter < 'A' || letter > 'Z' || *folder != '=')
-		return Problem(options, "--drive takes a drive letter and a folder (C=DIR), not '%s'", value);
-	++folder;
-	OptionsResult result = CheckFolder(options, "--drive", folder);
-	if (result == OptionsResult::Run)
-		options.Folders.Drives[letter - 'A'] = folder;
-	return result;
+	if (!TakeDriveOption(value, options.Folders, options.Problem, sizeof options.Problem))
+		return OptionsResult::UsageError;
+	return OptionsResult::Run;
 }
 
 OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
@@ -117,16 +85,16 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 			result = ChooseForm(options, OutputForm::Github, "--github");
 		} else if (std::strcmp(arg, "--no-resolve") == 0) {
 			options.Resolve = false;
-		} else if ((value = ValueOf("--dir", argc, argv, i, missing)) != nullptr) {
+		} else if ((value = OptionValue("--dir", argc, argv, i, missing)) != nullptr) {
 			result = CheckFolder(options, "--dir", value);
 			options.Folders.Dir = value;
-		} else if ((value = ValueOf("--drive", argc, argv, i, missing)) != nullptr) {
+		} else if ((value = OptionValue("--drive", argc, argv, i, missing)) != nullptr) {
 			result = DriveFolder(options, value);
-		} else if ((value = ValueOf("--encoding", argc, argv, i, missing)) != nullptr) {
+		} else if ((value = OptionValue("--encoding", argc, argv, i, missing)) != nullptr) {
 			if (value[0] == 0)
 				return Problem(options, "--encoding needs a code page's name");
 			options.Encoding = value;
-		} else if ((value = ValueOf("--fail-on", argc, argv, i, missing)) != nullptr) {
+		} else if ((value = OptionValue("--fail-on", argc, argv, i, missing)) != nullptr) {
 			result = FailOnLevel(options, value);
 		} else if (missing) {
 			return Problem(options, "%s needs a value", arg);

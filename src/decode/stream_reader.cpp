@@ -39,6 +39,16 @@ void OpenStreamReader(StreamReader &reader, int fd, const char *sourceName, void
 	reader.Block = reader.Storage;
 }
 
+// The bytes already taken are the first block; reading goes on from fd.
+void OpenStreamReaderAfter(StreamReader &reader, int fd, const char *sourceName, void (*beforeRead)(),
+                           const unsigned char *first, size_t n)
+{
+	OpenStreamReader(reader, fd, sourceName, beforeRead);
+	n = n < 64 ? n : 64;
+	std::memcpy(reader.Storage, first, n);
+	reader.Length = n;
+}
+
 // Nothing to read: the end is set at once, and ReadRecord gives nothing.
 void OpenStreamReaderUnopened(StreamReader &reader, const char *sourceName, int error)
 {

@@ -68,6 +68,11 @@ struct StreamReader {
 
 // Readies reader for the stream on fd; beforeRead may be null.
 void OpenStreamReader(StreamReader &reader, int fd, const char *sourceName, void (*beforeRead)());
+// Readies reader for the stream on fd whose first n bytes (at most 64) were
+// already read from it, to tell a stream from other output: they are read
+// again first, at offset 0, as if they had not been taken.
+void OpenStreamReaderAfter(StreamReader &reader, int fd, const char *sourceName, void (*beforeRead)(),
+                           const unsigned char *first, size_t n);
 // Readies reader for an input that could not be opened (error is the errno):
 // the stream ends at once as unreadable, said "cannot open 'NAME': ...".
 void OpenStreamReaderUnopened(StreamReader &reader, const char *sourceName, int error);

@@ -18,6 +18,16 @@ void HostArguments(int &argc, char **&argv);
 // system's error number in error.
 int HostOpenFile(const char *path, int &error);
 
+// Takes the read end of a pipe the program made itself (a child's output: a
+// descriptor on POSIX, a HANDLE on Windows) as an input for HostRead: its
+// number, or -1 with the system's error number in error when no more inputs
+// can be held.
+int HostTakeInput(long long native, int &error);
+
+// Closes an input that HostOpenFile opened or HostTakeInput took; its number
+// may then be given again.
+void HostCloseInput(int input);
+
 // Reads at most n bytes from input: the number read, 0 at the end of the
 // data, or -1 with the system's error number in error. An interrupted read is
 // made again.

@@ -18,6 +18,17 @@ int HostOpenFile(const char *path, int &error)
 	return fd;
 }
 
+// A descriptor is its own number.
+int HostTakeInput(long long native, int &)
+{
+	return static_cast<int>(native);
+}
+
+void HostCloseInput(int input)
+{
+	close(input);
+}
+
 long HostRead(int input, unsigned char *bytes, size_t n, int &error)
 {
 	for (;;) {

@@ -9,8 +9,8 @@
 #include <vector>
 #include <windows.h>
 
-// Files the tools opened, after standard input: HostOpenFile's number is the
-// index here plus FirstFile.
+// Files and pipes the tools read, after standard input: an input's number is
+// its index here plus FirstFile; a closed one leaves its place free.
 static constexpr int FirstFile = 3;
 static HANDLE Files[8];
 static int FileCount;
@@ -69,17 +69,28 @@ static HANDLE InputHandle(int input)
 	if (input == HostStandardInput)
 		return GetStdHandle(STD_INPUT_HANDLE);
 	int k = input - FirstFile;
-	return k >= 0 && k < FileCount ? Files[k] : INVALID_HANDLE_VALUE;
+	return k >= 0 && k < FileCount && Files[k] != nullptr ? Files[k] : INVALID_HANDLE_VALUE;
+}
+
+// Keeps a handle in the first free place of the table: its number, or -1
+// when the table is full.
+static int KeepInput(HANDLE handle, int &error)
+{
+	for (int k = 0; k < static_cast<int>(sizeof Files / sizeof Files[0]); ++k) {
+		if (Files[k] == nullptr) {
+			Files[k] = handle;
+			FileCount = k + 1 > FileCount ? k + 1 : FileCount;
+			return FirstFile + k;
+		}
+	}
+	error = ERROR_TOO_MANY_OPEN_FILES;
+	return -1;
 }
 
 // A directory cannot be opened this way (ERROR_ACCESS_DENIED), which is how
 // Windows says that it is not a file to read.
 int HostOpenFile(const char *path, int &error)
 {
-	if (FileCount == static_cast<int>(sizeof Files / sizeof Files[0])) {
-		error = ERROR_TOO_MANY_OPEN_FILES;
-		return -1;
-	}
 	if (MultiByteToWideChar(CP_UTF8, 0, path, -1, Wide, static_cast<int>(sizeof Wide / sizeof Wide[0])) <=
 	    0) {
 		error = static_cast<int>(GetLastError());
@@ -91,8 +102,25 @@ int HostOpenFile(const char *path, int &error)
 		error = static_cast<int>(GetLastError());
 		return -1;
 	}
-	Files[FileCount] = file;
-	return FirstFile + FileCount++;
+	int input = KeepInput(file, error);
+	if (input < 0)
+		CloseHandle(file);
+	return input;
+}
+
+// A pipe's handle is kept like an opened file's.
+int HostTakeInput(long long native, int &error)
+{
+	return KeepInput(reinterpret_cast<HANDLE>(static_cast<intptr_t>(native)), error);
+}
+
+void HostCloseInput(int input)
+{
+	int k = input - FirstFile;
+	if (k < 0 || k >= FileCount || Files[k] == nullptr)
+		return;
+	CloseHandle(Files[k]);
+	Files[k] = nullptr;
 }
 
 // A pipe whose writer has closed it says so as ERROR_BROKEN_PIPE: that is the

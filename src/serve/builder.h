@@ -1,0 +1,36 @@
+// The builds: one at a time on a thread of their own, a save during a build
+// giving one more build after it, each build's output read as the message
+// stream (through the filter when it is the assembler's console output) and
+// published as diagnostics.
+#pragma once
+
+#include "shown/file_name.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct BuildSettings {
+	std::vector<std::string> Command; // argv, run with no shell
+	std::string Workspace;            // the folder the build runs in (absolute)
+	std::string Dir;                  // where relative names start (absolute)
+	std::string Drives[26];           // the drives' folders (absolute), empty: not given
+	bool Resolve = true;              // names looked up (not --no-resolve)
+	bool Progress = false;            // the client takes work-done progress
+	std::string Filter;               // the filter to run on console output
+};
+
+// Starts the builds' thread with these settings and a first build.
+void StartBuilds(const BuildSettings &settings);
+
+// Asks for a build: it starts now, or after the running one (any number of
+// requests during a build give one more).
+void RequestBuild();
+
+// Stops the running build (every process of it) and takes no more; waits a
+// little for the build's process to end. What it had read is not published.
+void StopBuilds();
+
+// The client's answer to a request the builds sent (the creation of a
+// progress token): ok when it was no error.
+void BuildRequestAnswered(std::string_view id, bool ok);

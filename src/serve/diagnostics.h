@@ -1,0 +1,40 @@
+// The diagnostics of one build, gathered by file, and their publication:
+// every file with diagnostics gets all of them in one message, and a file
+// that had diagnostics after the last build and has none now an empty list.
+#pragma once
+
+#include "serve/messages.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The most diagnostics published for one file; the rest are counted, and
+// said in one note after them.
+inline constexpr size_t MaxDiagnosticsPerFile = 1000;
+
+struct FileDiagnostics {
+	std::string Uri;
+	std::string Items; // the diagnostics as JSON, separated by commas
+	size_t Count = 0;  // how many Items holds
+	size_t More = 0;   // how many more were left out
+};
+
+struct DiagnosticSet {
+	std::vector<FileDiagnostics> Files;            // in the order first named
+	std::unordered_map<std::string, size_t> ByUri; // their places in Files
+	std::string LastRaw;                           // the last file name met
+	size_t LastFile = 0;                           // its place in Files
+	bool AnyFile = false;                          // LastRaw is set
+	size_t Errors = 0, Warnings = 0, Notes = 0;    // every message, left out or not
+};
+
+// Adds a message as a diagnostic of the file its name means (StartUriNaming
+// has been called).
+void AddDiagnostic(DiagnosticSet &set, const BuildMessage &message);
+
+// Publishes the set: each file's diagnostics, then an empty list for each of
+// published (the files published with diagnostics before) that has none now.
+// published becomes the files of this set.
+void PublishDiagnostics(const DiagnosticSet &set, std::vector<std::string> &published);

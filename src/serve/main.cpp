@@ -1,0 +1,138 @@
+// asmfilter-lsp: a language server that runs the build and publishes the
+// messages of its stream as diagnostics, in every editor that speaks the
+// Language Server Protocol.
+#include "host/host_system.h"
+#include "serve/builder.h"
+#include "serve/channel.h"
+#include "serve/file_uri.h"
+#include "serve/framing.h"
+#include "serve/process.h"
+#include "serve/protocol.h"
+#include "serve/serve_options.h"
+#include "shown/code_page.h"
+#include "shown/write_failures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+static constexpr int StatusUsage = 2;
+static constexpr int StatusTrouble = 1;
+
+static ServeOptions Options;
+static BuildSettings Settings;
+
+// Ends the server: the build is stopped first, so that nothing is left
+// running; the threads end with the process.
+[[noreturn]] static void End(int status)
+{
+	StopBuilds();
+	std::_Exit(status);
+}
+
+static void ClientGone(const char *reason)
+{
+	LogLine("cannot write to the client: %s", reason);
+	End(StatusTrouble);
+}
+
+// The folders of the lookup, made absolute from the workspace folder.
+static void Configure(const std::string &workspace, bool progress)
+{
+	Settings.Workspace = workspace;
+	Settings.Progress = progress;
+	Settings.Dir =
+	    Options.Folders.Dir == nullptr ? workspace : AbsolutePath(workspace, Options.Folders.Dir);
+	for (int k = 0; k < 26; ++k)
+		if (Options.Folders.Drives[k] != nullptr)
+			Settings.Drives[k] = AbsolutePath(workspace, Options.Folders.Drives[k]);
+	LogLine("workspace %s; build: %s", workspace.c_str(), Settings.Command.front().c_str());
+}
+
+static void Start()
+{
+	StartBuilds(Settings);
+}
+
+// The filter beside the server's own program, else the one on PATH.
+static std::string FilterProgram()
+{
+	std::string folder = ProgramFolder();
+	std::string beside = AbsolutePath(folder, std::string("asmfilter") + ProgramSuffix());
+	if (!folder.empty() && IsProgramFile(beside))
+		return beside;
+	return "asmfilter";
+}
+
+static int UsageError(const char *problem)
+{
+	LogLine("%s (see asmfilter-lsp --help)", problem);
+	return StatusUsage;
+}
+
+static void Say(const char *text)
+{
+	int error = 0;
+	HostWriteAll(HostStandardOutput, text, std::string(text).size(), error);
+}
+
+int main(int argc, char **argv)
+{
+	LetWritesFail();
+	HostArguments(argc, argv);
+	switch (ParseServeOptions(argc, argv, Options)) {
+	case ServeOptionsResult::Help:
+		Say(ServeHelpText());
+		return 0;
+	case ServeOptionsResult::Version:
+		Say("asmfilter-lsp " ASMFILTER_VERSION "\n");
+		return 0;
+	case ServeOptionsResult::UsageError:
+		return UsageError(Options.Problem);
+	case ServeOptionsResult::Run:
+		break;
+	}
+	if (!OpenCodePage(Options.Encoding)) {
+		std::string problem =
+		    std::string("unknown code page '") + Options.Encoding + "' for --encoding";
+		return UsageError(problem.c_str());
+	}
+	Settings.Command = Options.Command;
+	Settings.Resolve = Options.Resolve;
+	Settings.Filter = FilterProgram();
+	WhenClientGone(ClientGone);
+
+	Server server;
+	server.Hooks = {Configure, Start, RequestBuild, StopBuilds, BuildRequestAnswered};
+	std::error_code ignored;
+	std::u8string current = std::filesystem::current_path(ignored).u8string();
+	server.Current.assign(current.begin(), current.end());
+	FrameReader frames;
+	static char input[65536];
+	while (!server.Ended) {
+		int error = 0;
+		long n = HostRead(HostStandardInput, reinterpret_cast<unsigned char *>(input), sizeof input,
+		                  error);
+		if (n < 0) {
+			LogLine("cannot read from the client: %s", HostErrorText(error));
+			End(StatusTrouble);
+		}
+		if (n == 0) {
+			HandleEndOfInput(server);
+			break;
+		}
+		for (size_t at = 0; at < static_cast<size_t>(n) && !server.Ended;) {
+			Frame frame;
+			at += TakeFrame(frames, input + at, static_cast<size_t>(n) - at, frame);
+			if (frame.Kind == FrameKind::Message)
+				HandleMessage(server, frame.Body);
+			else if (frame.Kind == FrameKind::TooLarge)
+				HandleTooLarge(server, frame.Length);
+			else if (frame.Kind == FrameKind::BadHeader) {
+				LogLine("%s: the client's messages cannot be read on", frame.Problem.c_str());
+				End(StatusTrouble);
+			}
+		}
+	}
+	End(server.ExitStatus);
+}

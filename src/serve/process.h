@@ -1,0 +1,61 @@
+// The server's side of the system for builds: pipes, and processes that run
+// in a process group (POSIX) or a job (Windows) of their own, so that a
+// build is stopped whole. One file per platform provides them, chosen by the
+// build.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// An end of a pipe: a descriptor on POSIX, a HANDLE on Windows.
+using PipeEnd = long long;
+inline constexpr PipeEnd NoPipe = -1;
+
+// Makes a pipe whose ends are not inherited by processes started later
+// (StartProcess hands a child only the ends it is given). False with the
+// system's words in error.
+bool MakePipe(PipeEnd &readEnd, PipeEnd &writeEnd, std::string &error);
+
+// Reads at most n bytes: the number read, 0 once every writer has closed
+// the pipe, or -1 when the read fails.
+long ReadPipe(PipeEnd end, char *bytes, size_t n);
+
+// Writes all n bytes; false when the pipe's reader has gone or the write
+// fails.
+bool WritePipe(PipeEnd end, const char *bytes, size_t n);
+
+// Closes an end, and sets it to NoPipe; NoPipe is left alone.
+void ClosePipe(PipeEnd &end);
+
+struct Process;
+
+// Starts argv[0] with its arguments as given, with no shell: found on PATH
+// when it names no folder, otherwise from folder, which it runs in. Its
+// standard input is input (NoPipe: the null device), its standard output and
+// error output and errors. The process and everything it starts form a group
+// of their own. Null when it cannot be started, with the reason in error.
+Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
+                      PipeEnd output, PipeEnd errors, std::string &error);
+
+// Ends the process and every process of its group at once. May be called
+// from another thread than the one that waits, until EndProcess.
+void StopProcess(Process *process);
+
+// Waits until the process itself has ended; it is not yet forgotten, so that
+// StopProcess may still be called.
+void WaitForProcess(Process *process);
+
+// Ends what is left of the process's group (a process it started that still
+// runs) and forgets the process. Comes after WaitForProcess.
+void EndProcess(Process *process);
+
+// The folder that holds the running program, as an absolute path; empty
+// when the system does not say.
+std::string ProgramFolder();
+
+// True when path names a file that can be run.
+bool IsProgramFile(const std::string &path);
+
+// What the system adds to a program's name: "" on POSIX, ".exe" on Windows.
+const char *ProgramSuffix();

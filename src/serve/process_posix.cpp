@@ -1,0 +1,149 @@
+// Builds on POSIX: posix_spawnp into a process group of its own, pipes, and
+// SIGKILL for the whole group.
+#include "serve/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+struct Process {
+	pid_t Pid; // also the group's number
+};
+
+bool MakePipe(PipeEnd &readEnd, PipeEnd &writeEnd, std::string &error)
+{
+	int ends[2];
+	if (pipe2(ends, O_CLOEXEC) != 0) {
+		error = std::strerror(errno);
+		return false;
+	}
+	readEnd = ends[0];
+	writeEnd = ends[1];
+	return true;
+}
+
+long ReadPipe(PipeEnd end, char *bytes, size_t n)
+{
+	for (;;) {
+		ssize_t got = read(static_cast<int>(end), bytes, n);
+		if (got >= 0 || errno != EINTR)
+			return static_cast<long>(got);
+	}
+}
+
+bool WritePipe(PipeEnd end, const char *bytes, size_t n)
+{
+	while (n > 0) {
+		ssize_t written = write(static_cast<int>(end), bytes, n);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			return false;
+		bytes += written;
+		n -= static_cast<size_t>(written);
+	}
+	return true;
+}
+
+void ClosePipe(PipeEnd &end)
+{
+	if (end == NoPipe)
+		return;
+	close(static_cast<int>(end));
+	end = NoPipe;
+}
+
+// The child's standard streams, its folder, a group of its own, and the
+// signals the server ignores (SIGPIPE, SIGXFSZ) back at their defaults.
+Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
+                      PipeEnd output, PipeEnd errors, std::string &error)
+{
+	std::vector<char *> args;
+	for (const std::string &arg : argv)
+		args.push_back(const_cast<char *>(arg.c_str()));
+	args.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawnattr_t attributes;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawnattr_init(&attributes);
+	if (input == NoPipe)
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	else
+		posix_spawn_file_actions_adddup2(&actions, static_cast<int>(input), 0);
+	posix_spawn_file_actions_adddup2(&actions, static_cast<int>(output), 1);
+	posix_spawn_file_actions_adddup2(&actions, static_cast<int>(errors), 2);
+	posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+	sigset_t defaults, none;
+	sigemptyset(&defaults);
+	sigaddset(&defaults, SIGPIPE);
+	sigaddset(&defaults, SIGXFSZ);
+	sigaddset(&defaults, SIGINT);
+	sigaddset(&defaults, SIGTERM);
+	sigemptyset(&none);
+	posix_spawnattr_setsigdefault(&attributes, &defaults);
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setpgroup(&attributes, 0);
+	posix_spawnattr_setflags(&attributes,
+	                         POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+	pid_t pid = -1;
+	int failure = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attributes);
+	if (failure != 0) {
+		error = std::strerror(failure);
+		return nullptr;
+	}
+	return new Process{pid};
+}
+
+void StopProcess(Process *process)
+{
+	kill(-process->Pid, SIGKILL);
+}
+
+// Waits without reaping: the group keeps its number until EndProcess, so
+// that a StopProcess in between cannot reach another group.
+void WaitForProcess(Process *process)
+{
+	siginfo_t info;
+	while (waitid(P_PID, static_cast<id_t>(process->Pid), &info, WEXITED | WNOWAIT) != 0 &&
+	       errno == EINTR) {
+	}
+}
+
+void EndProcess(Process *process)
+{
+	kill(-process->Pid, SIGKILL);
+	while (waitpid(process->Pid, nullptr, 0) < 0 && errno == EINTR) {
+	}
+	delete process;
+}
+
+std::string ProgramFolder()
+{
+	char path[4096];
+	ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+	if (n <= 0)
+		return std::string();
+	std::string folder(path, static_cast<size_t>(n));
+	size_t slash = folder.rfind('/');
+	return slash == std::string::npos ? std::string() : folder.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool IsProgramFile(const std::string &path)
+{
+	struct stat status;
+	return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+const char *ProgramSuffix()
+{
+	return "";
+}

@@ -1,0 +1,243 @@
+// Builds on Windows: CreateProcessW into a job object that ends every
+// process of the build with it, and anonymous pipes.
+#include "serve/process.h"
+
+#include <windows.h>
+
+struct Process {
+	HANDLE Handle;
+	HANDLE Job;
+};
+
+static HANDLE HandleOf(PipeEnd end)
+{
+	return reinterpret_cast<HANDLE>(static_cast<intptr_t>(end));
+}
+
+static PipeEnd EndOf(HANDLE handle)
+{
+	return static_cast<PipeEnd>(reinterpret_cast<intptr_t>(handle));
+}
+
+// The system's sentence for the last error, in UTF-8.
+static std::string LastErrorText()
+{
+	DWORD code = GetLastError();
+	wchar_t wide[512];
+	DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+	                         wide, sizeof wide / sizeof wide[0], nullptr);
+	while (n > 0 &&
+	       (wide[n - 1] == L'\r' || wide[n - 1] == L'\n' || wide[n - 1] == L' ' || wide[n - 1] == L'.'))
+		--n;
+	char text[1024];
+	int length = n == 0 ? 0
+	                    : WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text,
+	                                          static_cast<int>(sizeof text), nullptr, nullptr);
+	return std::string(text, length > 0 ? static_cast<size_t>(length) : 0) + " (error " +
+	       std::to_string(code) + ")";
+}
+
+// UTF-8 to UTF-16.
+static std::wstring WideOf(const std::string &text)
+{
+	int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+	std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+	if (n > 0)
+		MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+	return wide;
+}
+
+bool MakePipe(PipeEnd &readEnd, PipeEnd &writeEnd, std::string &error)
+{
+	HANDLE r = nullptr, w = nullptr;
+	if (!CreatePipe(&r, &w, nullptr, 0)) {
+		error = LastErrorText();
+		return false;
+	}
+	readEnd = EndOf(r);
+	writeEnd = EndOf(w);
+	return true;
+}
+
+// A pipe whose writers have all gone says so as ERROR_BROKEN_PIPE: its end.
+long ReadPipe(PipeEnd end, char *bytes, size_t n)
+{
+	DWORD got = 0;
+	DWORD want = n < 0x40000000u ? static_cast<DWORD>(n) : 0x40000000u;
+	if (ReadFile(HandleOf(end), bytes, want, &got, nullptr))
+		return static_cast<long>(got);
+	return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+bool WritePipe(PipeEnd end, const char *bytes, size_t n)
+{
+	while (n > 0) {
+		DWORD written = 0;
+		DWORD want = n < 0x40000000u ? static_cast<DWORD>(n) : 0x40000000u;
+		if (!WriteFile(HandleOf(end), bytes, want, &written, nullptr) || written == 0)
+			return false;
+		bytes += written;
+		n -= written;
+	}
+	return true;
+}
+
+void ClosePipe(PipeEnd &end)
+{
+	if (end == NoPipe)
+		return;
+	CloseHandle(HandleOf(end));
+	end = NoPipe;
+}
+
+// One argument as the C runtime splits a command line again: in double
+// quotes when it holds a blank or a quote or is empty, a quote escaped by a
+// backslash, and the backslashes before a quote (or the closing one)
+// doubled.
+static void AppendArgument(std::wstring &line, const std::wstring &arg)
+{
+	if (!line.empty())
+		line += L' ';
+	if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+		line += arg;
+		return;
+	}
+	line += L'"';
+	size_t backslashes = 0;
+	for (wchar_t c : arg) {
+		if (c == L'\\') {
+			++backslashes;
+			continue;
+		}
+		if (c == L'"')
+			line.append(2 * backslashes + 1, L'\\');
+		else
+			line.append(backslashes, L'\\');
+		backslashes = 0;
+		line += c;
+	}
+	line.append(2 * backslashes, L'\\');
+	line += L'"';
+}
+
+// Marks a handle inherited or not, for the one CreateProcessW that hands it on.
+static void Inherit(HANDLE handle, bool inherit)
+{
+	SetHandleInformation(handle, HANDLE_FLAG_INHERIT, inherit ? HANDLE_FLAG_INHERIT : 0);
+}
+
+// The child starts suspended, is put into a job that ends every process in
+// it when the job is ended or its last handle closed, and then runs. Its
+// standard handles are the only ones it inherits: builds are started one at
+// a time, from one thread.
+Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
+                      PipeEnd output, PipeEnd errors, std::string &error)
+{
+	std::wstring line;
+	for (const std::string &arg : argv)
+		AppendArgument(line, WideOf(arg));
+	std::wstring directory = WideOf(folder);
+	HANDLE in = HandleOf(input);
+	bool ownInput = input == NoPipe;
+	if (ownInput) {
+		in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+		                 OPEN_EXISTING, 0, nullptr);
+		if (in == INVALID_HANDLE_VALUE) {
+			error = LastErrorText();
+			return nullptr;
+		}
+	}
+	HANDLE job = CreateJobObjectW(nullptr, nullptr);
+	if (job == nullptr) {
+		error = LastErrorText();
+		if (ownInput)
+			CloseHandle(in);
+		return nullptr;
+	}
+	JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+	limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+	SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+	STARTUPINFOW startup = {};
+	startup.cb = sizeof startup;
+	startup.dwFlags = STARTF_USESTDHANDLES;
+	startup.hStdInput = in;
+	startup.hStdOutput = HandleOf(output);
+	startup.hStdError = HandleOf(errors);
+	Inherit(in, true);
+	Inherit(startup.hStdOutput, true);
+	Inherit(startup.hStdError, true);
+	PROCESS_INFORMATION info = {};
+	BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+	                              CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+	                              nullptr, directory.c_str(), &startup, &info);
+	if (!started)
+		error = LastErrorText();
+	Inherit(in, false);
+	Inherit(startup.hStdOutput, false);
+	Inherit(startup.hStdError, false);
+	if (ownInput)
+		CloseHandle(in);
+	if (!started) {
+		CloseHandle(job);
+		return nullptr;
+	}
+	if (!AssignProcessToJobObject(job, info.hProcess)) {
+		error = LastErrorText();
+		TerminateProcess(info.hProcess, 1);
+		CloseHandle(info.hThread);
+		CloseHandle(info.hProcess);
+		CloseHandle(job);
+		return nullptr;
+	}
+	ResumeThread(info.hThread);
+	CloseHandle(info.hThread);
+	return new Process{info.hProcess, job};
+}
+
+void StopProcess(Process *process)
+{
+	TerminateJobObject(process->Job, 1);
+}
+
+void WaitForProcess(Process *process)
+{
+	WaitForSingleObject(process->Handle, INFINITE);
+}
+
+void EndProcess(Process *process)
+{
+	TerminateJobObject(process->Job, 1);
+	CloseHandle(process->Handle);
+	CloseHandle(process->Job);
+	delete process;
+}
+
+std::string ProgramFolder()
+{
+	wchar_t path[32768];
+	DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+	if (n == 0 || n >= sizeof path / sizeof path[0])
+		return std::string();
+	while (n > 0 && path[n - 1] != L'\\' && path[n - 1] != L'/')
+		--n;
+	if (n > 0)
+		--n;
+	int length = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+	std::string folder(static_cast<size_t>(length > 0 ? length : 0), '\0');
+	if (length > 0)
+		WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), folder.data(), length, nullptr,
+		                    nullptr);
+	return folder;
+}
+
+bool IsProgramFile(const std::string &path)
+{
+	DWORD attributes = GetFileAttributesW(WideOf(path).c_str());
+	return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+const char *ProgramSuffix()
+{
+	return ".exe";
+}

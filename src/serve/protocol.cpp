@@ -1,0 +1,211 @@
+// Requests and notifications, read with nlohmann-json; answers written
+// directly.
+#include "serve/protocol.h"
+#include "serve/channel.h"
+#include "serve/file_uri.h"
+#include "serve/framing.h"
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+// The member name of an object, or null when value is no object or has none.
+static const json *Member(const json &value, const char *name)
+{
+	if (!value.is_object())
+		return nullptr;
+	auto found = value.find(name);
+	return found == value.end() ? nullptr : &*found;
+}
+
+// A member that is a string, or null.
+static const std::string *StringMember(const json &value, const char *name)
+{
+	const json *member = Member(value, name);
+	return member != nullptr && member->is_string() ? &member->get_ref<const std::string &>() : nullptr;
+}
+
+// The id as it goes back: the client's own, as JSON.
+static std::string IdText(const json *id)
+{
+	return id == nullptr ? "null" : id->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+static void SendResult(const json *id, std::string_view result)
+{
+	std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + IdText(id) + ",\"result\":";
+	body += result;
+	body += '}';
+	SendToClient(body);
+}
+
+static void SendError(const json *id, int code, std::string_view message)
+{
+	std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + IdText(id) + ",\"error\":{\"code\":";
+	AppendJsonNumber(body, code);
+	body += ",\"message\":\"";
+	AppendJsonText(body, message);
+	body += "\"}}";
+	SendToClient(body);
+}
+
+// The workspace folder: the first of workspaceFolders, else rootUri, else
+// rootPath, else the folder the server runs in. A URI that is no file: URI
+// is passed over.
+static std::string WorkspaceOf(const Server &server, const json &params)
+{
+	std::string path;
+	const json *folders = Member(params, "workspaceFolders");
+	if (folders != nullptr && folders->is_array() && !folders->empty()) {
+		const std::string *uri = StringMember(folders->front(), "uri");
+		if (uri != nullptr && PathOfFileUri(*uri, path))
+			return AbsolutePath(server.Current, path);
+	}
+	const std::string *root = StringMember(params, "rootUri");
+	if (root != nullptr && PathOfFileUri(*root, path))
+		return AbsolutePath(server.Current, path);
+	const std::string *rootPath = StringMember(params, "rootPath");
+	if (rootPath != nullptr && !rootPath->empty())
+		return AbsolutePath(server.Current, *rootPath);
+	return server.Current;
+}
+
+// Whether the client said capabilities.window.workDoneProgress: true.
+static bool TakesProgress(const json &params)
+{
+	const json *capabilities = Member(params, "capabilities");
+	const json *window = capabilities == nullptr ? nullptr : Member(*capabilities, "window");
+	const json *progress = window == nullptr ? nullptr : Member(*window, "workDoneProgress");
+	return progress != nullptr && progress->is_boolean() && progress->get<bool>();
+}
+
+static const char Capabilities[] =
+    "{\"capabilities\":{\"positionEncoding\":\"utf-16\",\"textDocumentSync\":{\"openClose\":false,\"change\":"
+    "0,"
+    "\"save\":{\"includeText\":false}},\"executeCommandProvider\":{\"commands\":[\"asmfilter.build\"]}},"
+    "\"serverInfo\":{\"name\":\"asmfilter-lsp\",\"version\":\"" ASMFILTER_VERSION "\"}}";
+
+static void Initialize(Server &server, const json *id, const json &params)
+{
+	server.Hooks.Configure(WorkspaceOf(server, params), TakesProgress(params));
+	server.State = Phase::Initialized;
+	SendResult(id, Capabilities);
+}
+
+static void ExecuteCommand(Server &server, const json *id, const json &params)
+{
+	const std::string *command = StringMember(params, "command");
+	if (command == nullptr || *command != "asmfilter.build") {
+		SendError(id, InvalidParams,
+		          "unknown command '" + (command == nullptr ? std::string() : *command) +
+		              "' (the server has asmfilter.build)");
+		return;
+	}
+	server.Hooks.Build();
+	SendResult(id, "null");
+}
+
+static void HandleRequest(Server &server, const json *id, const std::string &method, const json &params)
+{
+	if (server.State == Phase::ShutDown) {
+		SendError(id, InvalidRequest, "the server is shut down: only exit is taken");
+		return;
+	}
+	if (method == "initialize") {
+		if (server.State != Phase::Waiting)
+			SendError(id, InvalidRequest, "initialize was received already");
+		else
+			Initialize(server, id, params);
+		return;
+	}
+	if (server.State == Phase::Waiting) {
+		SendError(id, ServerNotInitialized, "the server is not initialized: initialize comes first");
+		return;
+	}
+	if (method == "shutdown") {
+		server.Hooks.Stop();
+		server.State = Phase::ShutDown;
+		SendResult(id, "null");
+	} else if (method == "workspace/executeCommand") {
+		ExecuteCommand(server, id, params);
+	} else {
+		SendError(id, MethodNotFound, "unknown method '" + method + "'");
+	}
+}
+
+// Notifications get no answer; one the server does not know is ignored, and
+// before initialize only exit is taken.
+static void HandleNotification(Server &server, const std::string &method)
+{
+	if (method == "exit") {
+		server.Ended = true;
+		server.ExitStatus = server.State == Phase::ShutDown ? 0 : 1;
+		return;
+	}
+	if (method == "initialized" && server.State == Phase::Initialized) {
+		server.State = Phase::Running;
+		server.Hooks.Start();
+	} else if (method == "textDocument/didSave" &&
+	           (server.State == Phase::Running || server.State == Phase::Initialized)) {
+		server.Hooks.Build();
+	}
+}
+
+// An answer of the client to a request of the server's.
+static void HandleResponse(Server &server, const json &message)
+{
+	const json *id = Member(message, "id");
+	if (id == nullptr || !id->is_string())
+		return;
+	server.Hooks.Answered(id->get_ref<const std::string &>(), Member(message, "error") == nullptr);
+}
+
+void HandleMessage(Server &server, std::string_view body)
+{
+	json message = json::parse(body, nullptr, false);
+	if (message.is_discarded()) {
+		SendError(nullptr, ParseError, "the message is not JSON");
+		return;
+	}
+	const json *id = Member(message, "id");
+	const json *method = Member(message, "method");
+	const std::string *version = StringMember(message, "jsonrpc");
+	bool idValid = id != nullptr && (id->is_string() || id->is_number_integer());
+	if (!message.is_object() || version == nullptr || *version != "2.0") {
+		SendError(idValid ? id : nullptr, InvalidRequest, "the message is no JSON-RPC 2.0 object");
+		return;
+	}
+	if (method == nullptr) {
+		if (Member(message, "result") != nullptr || Member(message, "error") != nullptr)
+			HandleResponse(server, message);
+		else
+			SendError(idValid ? id : nullptr, InvalidRequest,
+			          "a message with neither method nor result");
+		return;
+	}
+	if (!method->is_string() || (id != nullptr && !idValid)) {
+		SendError(idValid ? id : nullptr, InvalidRequest,
+		          "a request whose method or id is not valid");
+		return;
+	}
+	static const json NoParams = json::object();
+	const json *params = Member(message, "params");
+	const std::string &name = method->get_ref<const std::string &>();
+	if (id != nullptr)
+		HandleRequest(server, id, name, params != nullptr ? *params : NoParams);
+	else
+		HandleNotification(server, name);
+}
+
+void HandleTooLarge(Server &, unsigned long long length)
+{
+	SendError(nullptr, InvalidRequest,
+	          "a message of " + std::to_string(length) + " bytes: the server takes at most " +
+	              std::to_string(MaxMessageBytes));
+}
+
+void HandleEndOfInput(Server &server)
+{
+	server.Ended = true;
+	server.ExitStatus = server.State == Phase::ShutDown ? 0 : 1;
+}

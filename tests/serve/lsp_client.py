@@ -1,0 +1,143 @@
+"""A scripted client of the Language Server Protocol for the tests: starts
+the server, writes framed messages to it and reads what it sends, with a
+time limit on every wait."""
+import json
+import os
+import queue
+import subprocess
+import threading
+import time
+
+
+class Client:
+    """The server as a child process, with a thread that reads its messages."""
+
+    def __init__(self, command, cwd=None, env=None):
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=cwd, env=env)
+        self.messages = queue.Queue()
+        self.seen = []  # every message read, in order
+        self.stderr = b""
+        self.next_id = 1
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._read_errors, daemon=True).start()
+
+    def _read(self):
+        out = self.process.stdout
+        while True:
+            length = None
+            while True:
+                line = out.readline()
+                if not line:
+                    self.messages.put(None)
+                    return
+                if line == b"\r\n":
+                    break
+                name, _, value = line.decode("ascii").partition(":")
+                if name.strip().lower() == "content-length":
+                    length = int(value.strip())
+            body = out.read(length)
+            self.messages.put(json.loads(body.decode("utf-8")))
+
+    def _read_errors(self):
+        self.stderr = self.process.stderr.read()
+
+    def send_raw(self, data):
+        self.process.stdin.write(data)
+        self.process.stdin.flush()
+
+    def send(self, message):
+        body = json.dumps(message).encode("utf-8")
+        self.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+
+    def request(self, method, params=None):
+        """Sends a request; gives its id."""
+        message_id = self.next_id
+        self.next_id += 1
+        message = {"jsonrpc": "2.0", "id": message_id, "method": method}
+        if params is not None:
+            message["params"] = params
+        self.send(message)
+        return message_id
+
+    def notify(self, method, params=None):
+        message = {"jsonrpc": "2.0", "method": method}
+        if params is not None:
+            message["params"] = params
+        self.send(message)
+
+    def receive(self, timeout=10):
+        """The next message, or None at the end of the server's output."""
+        message = self.messages.get(timeout=timeout)
+        if message is not None:
+            self.seen.append(message)
+        return message
+
+    def wait_for(self, match, timeout=20):
+        """Reads messages until one for which match is true; gives it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("timed out waiting; seen: %s" % json.dumps(self.seen[-10:]))
+            try:
+                message = self.receive(left)
+            except queue.Empty:
+                continue
+            if message is None:
+                raise AssertionError("the server ended; stderr: %s" % self.stderr.decode(errors="replace"))
+            if match(message):
+                return message
+
+    def response(self, message_id, timeout=20):
+        return self.wait_for(lambda m: m.get("id") == message_id and "method" not in m, timeout)
+
+    def initialize(self, root, capabilities=None, folders=True):
+        params = {"processId": os.getpid(), "rootUri": uri_of(root),
+                  "capabilities": capabilities or {}}
+        if folders:
+            params["workspaceFolders"] = [{"uri": uri_of(root), "name": "tree"}]
+        answer = self.response(self.request("initialize", params))
+        self.notify("initialized", {})
+        return answer
+
+    def collect(self, seconds):
+        """Every message that comes within seconds."""
+        got = []
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return got
+            try:
+                message = self.receive(left)
+            except queue.Empty:
+                return got
+            if message is None:
+                return got
+            got.append(message)
+
+    def close(self, timeout=10):
+        """Closes the input and gives the exit status."""
+        try:
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
+        return self.process.wait(timeout)
+
+
+def uri_of(path):
+    """A file: URI of an absolute path, percent-encoded."""
+    from urllib.parse import quote
+    if len(path) > 1 and path[1] == ":":
+        return "file:///" + path[0] + ":" + quote(path[2:].replace("\\", "/"))
+    return "file://" + quote(path)
+
+
+def path_of(uri):
+    from urllib.parse import unquote
+    assert uri.startswith("file://"), uri
+    path = unquote(uri[len("file://"):])
+    if len(path) > 2 and path[0] == "/" and path[2] == ":":
+        path = path[1:].replace("/", "\\")
+    return path

@@ -1,0 +1,506 @@
+#!/usr/bin/env python3
+"""The language server under a scripted client, on real builds: the
+lifecycle and its errors, diagnostics against the decoder's --json on the
+same stream, clearing, coalescing, shutdown that leaves no process, the
+stream and the console log as build output, trouble and progress.
+
+    protocol_test.py GROUP BIN_DIR FAKE_BUILD [EMULATOR...]
+
+BIN_DIR holds asmfilter-lsp, asmfilter-decode and asmfilter (with .exe and
+an EMULATOR such as Wine for the Windows build). GROUP is one of the
+groups below, or all."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lsp_client import Client, path_of, uri_of  # noqa: E402
+
+GROUP, BIN, FAKE_BUILD = sys.argv[1], sys.argv[2], sys.argv[3]
+EMULATOR = sys.argv[4:]
+WINDOWS = bool(EMULATOR)
+SUFFIX = ".exe" if WINDOWS else ""
+SERVER = os.path.join(BIN, "asmfilter-lsp" + SUFFIX)
+DECODER = os.path.join(BIN, "asmfilter-decode" + SUFFIX)
+
+SIGNATURE = b"BI#PIP#OK\x00"
+END = b"\x7f"
+
+
+def file_record(name):
+    return b"\x00" + name + b"\x00"
+
+
+def message(line, column, text):
+    return b"\x01" + bytes([line & 0xFF, line >> 8, column & 0xFF, column >> 8]) + text + b"\x00"
+
+
+def diagnostic(line, kind, text):
+    return message(line, 256, kind + b" : " + text)
+
+
+def host_path(path):
+    """The path as the server sees it: under Wine, on drive Z:."""
+    return "Z:" + path.replace("/", "\\") if WINDOWS else path
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+class Workspace:
+    """A temporary folder with the build's output file in it."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="asmfilter-lsp-")
+        self.output = os.path.join(self.root, "build.out")
+        self.count = os.path.join(self.root, "count.txt")
+        self.write(SIGNATURE + END)
+
+    def write(self, data, name="build.out"):
+        with open(os.path.join(self.root, name), "wb") as f:
+            f.write(data)
+
+    def builds(self):
+        if not os.path.exists(self.count):
+            return []
+        with open(self.count) as f:
+            return f.read().split()
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def server(ws, build_args=(), options=(), command=None):
+    """The server for the workspace, its build the fake one on build.out."""
+    build = command or [host_path(FAKE_BUILD) if WINDOWS else FAKE_BUILD, "--count",
+                        host_path(ws.count), *build_args, host_path(ws.output)]
+    return Client(EMULATOR + [SERVER, *options, "--", *build], cwd=ws.root)
+
+
+def start(ws, build_args=(), options=(), capabilities=None, command=None):
+    client = server(ws, build_args, options, command)
+    client.initialize(host_path(ws.root), capabilities)
+    return client
+
+
+def publications(messages):
+    return [m["params"] for m in messages if m.get("method") == "textDocument/publishDiagnostics"]
+
+
+def wait_published(client, count, timeout=20):
+    """The next count publishDiagnostics, by URI."""
+    got = {}
+    for _ in range(count):
+        m = client.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics", timeout)
+        got[m["params"]["uri"]] = m["params"]["diagnostics"]
+    return got
+
+
+def end(client, status=0):
+    answer = client.response(client.request("shutdown"))
+    check(answer.get("result", "missing") is None, "shutdown answered %s" % answer)
+    client.notify("exit")
+    got = client.close()
+    check(got == status, "exit status %s, expected %s; stderr: %s" % (got, status, client.stderr))
+
+
+def decode_json(ws, stream):
+    """The decoder's --json of stream, with the workspace as --dir."""
+    result = subprocess.run(EMULATOR + [DECODER, "--json", "--dir", host_path(ws.root)], input=stream,
+                            capture_output=True, cwd=ws.root)
+    return [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
+
+
+# ---- The lifecycle and its errors.
+
+def test_usage_errors():
+    for args in ([], ["--"], ["--bogus", "--", "x"], ["--dir"], ["--drive", "1=x", "--", "x"],
+                 ["--encoding", "NO-SUCH-PAGE", "--", "x"]):
+        result = subprocess.run(EMULATOR + [SERVER, *args], capture_output=True, stdin=subprocess.DEVNULL)
+        lines = result.stderr.decode().splitlines()
+        check(result.returncode == 2, "%s: status %d" % (args, result.returncode))
+        check(len(lines) == 1 and lines[0].startswith("asmfilter-lsp: "), "%s: %s" % (args, lines))
+        check(result.stdout == b"", "%s wrote to standard output" % args)
+
+
+def test_lifecycle_errors():
+    ws = Workspace()
+    try:
+        client = server(ws)
+        early = client.request("workspace/executeCommand", {"command": "asmfilter.build"})
+        check(client.response(early)["error"]["code"] == -32002, "a request before initialize")
+        client.notify("textDocument/didSave", {"textDocument": {"uri": uri_of(host_path(ws.root))}})
+        client.send_raw(b"Content-Length: 9\r\n\r\n{not json")
+        check(client.wait_for(lambda m: "error" in m)["error"]["code"] == -32700, "a body that is not JSON")
+        answer = client.initialize(host_path(ws.root))
+        capabilities = answer["result"]["capabilities"]
+        check(capabilities["textDocumentSync"]["save"] == {"includeText": False} and
+              capabilities["textDocumentSync"]["change"] == 0, "textDocumentSync: %s" % capabilities)
+        check(capabilities["executeCommandProvider"]["commands"] == ["asmfilter.build"], "commands")
+        client.notify("workspace/didChangeConfiguration", {"settings": {}})
+        check(client.response(client.request("textDocument/hover", {}))["error"]["code"] == -32601,
+              "an unknown request")
+        check(client.response(client.request("initialize", {}))["error"]["code"] == -32600, "initialize twice")
+        check(client.response(client.request("workspace/executeCommand", {"command": "x"}))["error"]["code"] ==
+              -32602, "an unknown command")
+        for body in (b"[1,2]", b'{"jsonrpc":"1.0","id":7,"method":"x"}', b'{"jsonrpc":"2.0","id":{},"method":"x"}'):
+            client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+            check(client.wait_for(lambda m: "error" in m)["error"]["code"] == -32600, "invalid: %s" % body)
+        # A message larger than the server takes is read past and answered.
+        big = 8 * 1024 * 1024 + 1
+        client.send_raw(b"Content-Length: %d\r\n\r\n" % big + b" " * big)
+        error = client.wait_for(lambda m: "error" in m)
+        check(error["error"]["code"] == -32600 and error["id"] is None, "too large: %s" % error)
+        executed = client.request("workspace/executeCommand", {"command": "asmfilter.build"})
+        check(client.response(executed).get("result", 0) is None, "executeCommand's answer")
+        end_id = client.request("shutdown")
+        client.response(end_id)
+        check(client.response(client.request("textDocument/hover", {}))["error"]["code"] == -32600,
+              "a request after shutdown")
+        client.notify("exit")
+        check(client.close() == 0, "exit after shutdown")
+        # Notifications before initialize got no answer: every error above was matched in turn.
+        errors = [m for m in client.seen if "error" in m]
+        check(len(errors) == 10, "answers with errors: %s" % errors)
+    finally:
+        ws.remove()
+
+
+def test_exit_and_end_of_input():
+    ws = Workspace()
+    try:
+        cases = [("exit without shutdown", lambda c: c.notify("exit"), 1),
+                 ("end of input", lambda c: None, 1),
+                 ("end of input after shutdown", lambda c: c.response(c.request("shutdown")), 0)]
+        for what, act, status in cases:
+            client = start(ws)
+            act(client)
+            got = client.close()
+            check(got == status, "%s: status %s" % (what, got))
+    finally:
+        ws.remove()
+
+
+def test_bad_headers():
+    ws = Workspace()
+    try:
+        for header in (b"Content-Type: x\r\n\r\n{}", b"Content-Length: ten\r\n\r\n{}",
+                       b"Content-Length 2\r\n\r\n{}", b"X" * 9000):
+            client = server(ws)
+            client.send_raw(header)
+            got = client.process.wait(10)
+            client.close()
+            lines = client.stderr.decode().splitlines()
+            check(got == 1, "%s: status %s" % (header[:30], got))
+            check(len(lines) == 1 and "asmfilter-lsp: " in lines[0], "%s: %s" % (header[:30], lines))
+    finally:
+        ws.remove()
+
+
+# ---- Diagnostics: a small tree of DOS-named files, against the decoder.
+
+def make_tree(ws):
+    for folder in ("inc", "Src/Sub"):
+        os.makedirs(os.path.join(ws.root, folder), exist_ok=True)
+    for name in ("main.asm", "inc/io.inc", "Src/Sub/Neu.asm", "\u00fcber.asm", "a b%.asm"):
+        with open(os.path.join(ws.root, name), "w") as f:
+            f.write("\n".join(str(k) for k in range(1, 200)) + "\n")
+
+
+TREE_STREAM = (SIGNATURE + file_record(b"MAIN.ASM") + diagnostic(17, b"Fehler", b'Unbekannter Befehl "MOVX"') +
+               file_record(b"INC\\IO.INC") + diagnostic(8, b"Warnung", b"Operand wird auf 8 Bit gek\x81rzt") +
+               file_record(b"SRC\\SUB\\NEU.ASM") + diagnostic(3, b"Hinweis", b"Segment beginnt nicht") +
+               message(4, 7, b"Fehler : in Spalte 7") +
+               file_record(b"\x9aBER.ASM") + diagnostic(5, b"Fehler", b"Steuerzeichen \x01 und \\") +
+               file_record(b"A B%.ASM") + diagnostic(6, b"Warnung (Makro INIT)", b"x") +
+               file_record(b"NOCH.ASM") + diagnostic(0, b"Fehler", b"Zeile 0") +
+               file_record(b"MAIN.ASM") + diagnostic(42, b"Warnung", b"Sprungziel") +
+               message(1, 1, b"Assemblierzeit:     0.42 Sekunden") + message(1, 1, b"Restspeicher:  412 KByte") +
+               END)
+
+
+def expected_diagnostics(ws, stream):
+    """The decoder's --json as diagnostics by path, in order."""
+    severity = {"error": 1, "warning": 2, "note": 3}
+    by_path = {}
+    for m in decode_json(ws, stream):
+        column = 0 if m["column"] in (0, 256) else m["column"] - 1
+        line = max(m["line"] - 1, 0)
+        by_path.setdefault(m["file"], []).append(
+            {"range": {"start": {"line": line, "character": column}, "end": {"line": line + 1, "character": 0}},
+             "severity": severity[m["level"]], "source": "asmfilter", "message": m["text"]})
+    return by_path
+
+
+def test_diagnostics_match_the_decoder():
+    ws = Workspace()
+    try:
+        make_tree(ws)
+        ws.write(TREE_STREAM)
+        expected = expected_diagnostics(ws, TREE_STREAM)
+        check(len(expected) == 6, "the decoder named %s" % list(expected))
+        client = start(ws)
+        got = {path_of(uri): diagnostics for uri, diagnostics in wait_published(client, len(expected)).items()}
+        for path, diagnostics in expected.items():
+            check(path in got, "no diagnostics for %s; got %s" % (path, list(got)))
+            check(got[path] == diagnostics, "%s:\n%s\nexpected\n%s" % (path, got[path], diagnostics))
+            check(os.path.isabs(path) or WINDOWS, "not absolute: %s" % path)
+        if not WINDOWS:
+            check(os.path.exists(os.path.join(ws.root, "inc/io.inc")) and
+                  os.path.join(ws.root, "inc/io.inc") in got, "inc/io.inc found by its case")
+        end(client)
+    finally:
+        ws.remove()
+
+
+def test_many_diagnostics_of_one_file():
+    ws = Workspace()
+    try:
+        ws.write(SIGNATURE + file_record(b"BIG.ASM") +
+                 b"".join(diagnostic(k, b"Fehler", b"x") for k in range(1, 1004)) + END)
+        client = start(ws)
+        diagnostics = list(wait_published(client, 1).values())[0]
+        check(len(diagnostics) == 1001, "%d diagnostics" % len(diagnostics))
+        check(diagnostics[999]["range"]["start"]["line"] == 999, "the 1000th")
+        check(diagnostics[1000]["severity"] == 3 and diagnostics[1000]["message"].startswith("3 more messages"),
+              "the note: %s" % diagnostics[1000])
+        end(client)
+    finally:
+        ws.remove()
+
+
+# ---- Clearing and coalescing.
+
+def save(client, ws):
+    client.notify("textDocument/didSave", {"textDocument": {"uri": uri_of(host_path(os.path.join(ws.root, "x.asm")))}})
+
+
+def test_clearing():
+    ws = Workspace()
+    try:
+        two = SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + file_record(b"B.ASM") + \
+            diagnostic(2, b"Fehler", b"b") + END
+        ws.write(two)
+        client = start(ws)
+        first = wait_published(client, 2)
+        check(all(len(d) == 1 for d in first.values()), "first build: %s" % first)
+        ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(3, b"Warnung", b"a") + END)
+        save(client, ws)
+        second = wait_published(client, 2)
+        cleared = [uri for uri, d in second.items() if d == []]
+        check(len(cleared) == 1 and cleared[0].endswith("/B.ASM") or cleared[0].endswith("/b.asm"),
+              "B is cleared: %s" % second)
+        ws.write(SIGNATURE + END)
+        save(client, ws)
+        third = wait_published(client, 1)
+        check(list(third.values()) == [[]] and list(third)[0].upper().endswith("/A.ASM"), "A is cleared: %s" % third)
+        # A clean build after a clean build publishes nothing.
+        save(client, ws)
+        time.sleep(1.5)
+        later = publications(client.collect(1))
+        check(later == [], "a clean build again: %s" % later)
+        end(client)
+    finally:
+        ws.remove()
+
+
+def test_coalescing():
+    ws = Workspace()
+    try:
+        ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
+        client = start(ws, ["--sleep", "1500"])
+        deadline = time.monotonic() + 20
+        while ws.builds() == [] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        for _ in range(6):
+            save(client, ws)
+            time.sleep(0.05)
+        # Wait until the builds settle: no new one for three seconds.
+        last, settled = None, time.monotonic()
+        while time.monotonic() - settled < 3 and time.monotonic() < deadline + 20:
+            now = ws.builds()
+            if now != last:
+                last, settled = now, time.monotonic()
+            time.sleep(0.1)
+        builds = ws.builds()
+        check(builds == ["start", "end"] * (len(builds) // 2), "builds overlap: %s" % builds)
+        check(2 <= len(builds) // 2 <= 3, "%d builds for one and six saves" % (len(builds) // 2))
+        end(client)
+    finally:
+        ws.remove()
+
+
+# ---- Shutdown ends the build and every process it started.
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def build_processes(ws, server_pid):
+    """The processes running the fake build in this workspace (Linux), the
+    server left out."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == server_pid:
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                if ws.root.encode() in f.read() and alive(int(entry)):
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def test_shutdown_stops_the_build():
+    ws = Workspace()
+    try:
+        beat = os.path.join(ws.root, "beat.txt")
+        client = start(ws, ["--sleep", "60000", "--child", host_path(beat)])
+        deadline = time.monotonic() + 20
+        while not os.path.exists(beat) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(os.path.exists(beat), "the build's child never ran")
+        if not WINDOWS:
+            check(len(build_processes(ws, client.process.pid)) >= 2, "the build and its child run")
+        asked = time.monotonic()
+        answer = client.response(client.request("shutdown"), timeout=10)
+        check(answer.get("result", 0) is None and time.monotonic() - asked < 3, "shutdown's answer: %s" % answer)
+        # No process of the build is left, and none beats any more.
+        time.sleep(0.5)
+        if not WINDOWS:
+            check(build_processes(ws, client.process.pid) == [], "processes left: %s" % build_processes(ws, client.process.pid))
+        before = os.path.getmtime(beat)
+        time.sleep(1)
+        check(os.path.getmtime(beat) == before, "the build's child still runs")
+        check(publications(client.seen) == [], "a stopped build published")
+        client.notify("exit")
+        check(client.close() == 0, "exit after shutdown")
+    finally:
+        ws.remove()
+
+
+# ---- The build's output: the stream, or the console log through the filter.
+
+SESSION_LOG = b"\r\n".join([
+    b"Assembliere MAIN.ASM", b"MAIN.ASM : Fehler in Zeile 17 : Unbekannter Befehl",
+    b"INC\\IO.INC : Warnung in Zeile 8 : Operand wird auf 8 Bit gek\x81rzt",
+    b"Assemblierzeit:     0.42 Sekunden", b"Restspeicher:       412 KByte", b""])
+
+
+def test_stream_and_console_log():
+    ws = Workspace()
+    try:
+        make_tree(ws)
+        stream = subprocess.run(EMULATOR + [os.path.join(BIN, "asmfilter" + SUFFIX)], input=SESSION_LOG,
+                                capture_output=True).stdout
+        check(stream.startswith(SIGNATURE), "the filter made no stream")
+        expected = expected_diagnostics(ws, stream)
+        for output in (stream, SESSION_LOG):
+            ws.write(output)
+            client = start(ws, ["--errors", "assembling \u00fc"])
+            got = {path_of(u): d for u, d in wait_published(client, len(expected)).items()}
+            check(got == expected, "%s: %s" % ("stream" if output is stream else "log", got))
+            logs = [m["params"] for m in client.seen if m.get("method") == "window/logMessage"]
+            check(logs == [{"type": 4, "message": "assembling \u00fc"}], "the build's standard error: %s" % logs)
+            end(client)
+    finally:
+        ws.remove()
+
+
+# ---- Trouble: a broken stream, the filter's failure report, no command.
+
+def test_trouble():
+    ws = Workspace()
+    try:
+        broken = SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + b"\x05"
+        ws.write(broken)
+        client = start(ws)
+        published = wait_published(client, 1)
+        check([len(d) for d in published.values()] == [1], "what was read before: %s" % published)
+        shown = client.wait_for(lambda m: m.get("method") == "window/showMessage")
+        text = shown["params"]["message"]
+        check(shown["params"]["type"] == 1 and "byte 33: expected a record kind (00, 01 or 7F), found 05" in text,
+              "showMessage: %s" % shown)
+        end(client)
+
+        ws.write(SIGNATURE + file_record(b"A.ASM") + b"Runtime error 028 at 0002:0004.\r\n")
+        client = start(ws)
+        shown = client.wait_for(lambda m: m.get("method") == "window/showMessage")
+        check("the filter stopped: Runtime error 028 at 0002:0004." in shown["params"]["message"], "%s" % shown)
+        end(client)
+
+        client = start(ws, command=["no-such-build-command-here"])
+        shown = client.wait_for(lambda m: m.get("method") == "window/showMessage")
+        check("cannot run 'no-such-build-command-here'" in shown["params"]["message"], "%s" % shown)
+        end(client)
+    finally:
+        ws.remove()
+
+
+# ---- Progress, when the client takes it.
+
+def test_progress():
+    ws = Workspace()
+    try:
+        ws.write(TREE_STREAM)
+        client = start(ws, capabilities={"window": {"workDoneProgress": True}})
+        create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create")
+        token = create["params"]["token"]
+        client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
+        begin = client.wait_for(lambda m: m.get("method") == "$/progress")
+        check(begin["params"]["token"] == token and begin["params"]["value"]["kind"] == "begin", "%s" % begin)
+        finish = client.wait_for(lambda m: m.get("method") == "$/progress")
+        check(finish["params"]["value"] == {"kind": "end", "message": "4 errors, 3 warnings"}, "%s" % finish)
+        end(client)
+        # Without the capability, no progress.
+        client = start(ws)
+        wait_published(client, 6)
+        end(client)
+        check(not any(m.get("method", "").startswith(("$/progress", "window/workDone")) for m in client.seen),
+              "progress without the capability")
+    finally:
+        ws.remove()
+
+
+GROUPS = {
+    "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers],
+    "diagnostics": [test_diagnostics_match_the_decoder, test_many_diagnostics_of_one_file],
+    "clearing": [test_clearing],
+    "coalescing": [test_coalescing],
+    "shutdown": [test_shutdown_stops_the_build],
+    "output": [test_stream_and_console_log, test_trouble],
+    "progress": [test_progress],
+}
+
+
+def main():
+    tests = [t for group in GROUPS.values() for t in group] if GROUP == "all" else GROUPS[GROUP]
+    failed = 0
+    for test in tests:
+        try:
+            test()
+            print("ok   %s" % test.__name__)
+        except (Failure, AssertionError) as e:
+            failed += 1
+            print("FAIL %s: %s" % (test.__name__, e))
+    print("%d passed, %d failed" % (len(tests) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

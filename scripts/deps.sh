@@ -3,10 +3,13 @@
 # GoogleTest, and only what is missing; a machine that has it all is left
 # alone and nothing is fetched.
 #
-#   bash scripts/deps.sh build   nothing beyond the compiler and CMake today
+#   bash scripts/deps.sh build   the JSON library the language server reads
+#                                its messages with (header-only)
 #   bash scripts/deps.sh test    the fuzzing compiler, the real
 #                                clients the decoder's output is checked with
-#                                (Vim, Emacs, Node.js, the SARIF validator),
+#                                (Vim, Emacs, Node.js, the SARIF validator;
+#                                Neovim and Emacs' eglot for the language
+#                                server),
 #                                a JSON library for the fuzz checks, strace,
 #                                MinGW-w64 for the Windows build and Wine to
 #                                test it
@@ -27,10 +30,10 @@ SARIF_MULTITOOL_VERSION=5.7.0
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 
-packages=()
+packages=(nlohmann-json3-dev)
 if [ "$what" = test ]; then
 	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm
-		g++-mingw-w64-x86-64 wine64 groff-base)
+		g++-mingw-w64-x86-64 wine64 groff-base neovim elpa-eglot)
 fi
 missing=()
 for p in "${packages[@]}"; do

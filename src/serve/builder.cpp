@@ -231,10 +231,13 @@ static void ReadMessages(DiagnosticSet &set)
 	}
 }
 
-// The words of a stream that did not end well, with the build's command.
+// The decoder's words for a stream that did not end well; those of a
+// broken or unreadable stream name the build's command already.
 static std::string TroubleText(const StreamEnd &end)
 {
-	return "asmfilter-lsp: " + Settings.Command.front() + ": " + end.Message;
+	if (end.Kind == StreamEndKind::FilterStopped)
+		return "asmfilter-lsp: " + Settings.Command.front() + ": " + end.Message;
+	return std::string("asmfilter-lsp: ") + end.Message;
 }
 
 // Runs one build: its output is the stream when it begins with the

@@ -20,7 +20,8 @@ class Client:
         self.stderr = b""
         self.next_id = 1
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._read_errors, daemon=True).start()
+        self.errors_read = threading.Thread(target=self._read_errors, daemon=True)
+        self.errors_read.start()
 
     def _read(self):
         out = self.process.stdout
@@ -123,7 +124,9 @@ class Client:
             self.process.stdin.close()
         except BrokenPipeError:
             pass
-        return self.process.wait(timeout)
+        status = self.process.wait(timeout)
+        self.errors_read.join(timeout)
+        return status
 
 
 def uri_of(path):

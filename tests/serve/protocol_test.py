@@ -115,10 +115,17 @@ def end(client, status=0):
 
 
 def decode_json(ws, stream):
-    """The decoder's --json of stream, with the workspace as --dir."""
-    result = subprocess.run(EMULATOR + [DECODER, "--json", "--dir", host_path(ws.root)], input=stream,
-                            capture_output=True, cwd=ws.root)
-    return [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
+    """The decoder's --json of stream, with the workspace as --dir. On
+    Windows the decoder runs in the workspace and its relative paths are
+    joined to it here: its JSON of a path under --dir there holds a bare
+    backslash between the folder and the name."""
+    folder = [] if WINDOWS else ["--dir", ws.root]
+    result = subprocess.run(EMULATOR + [DECODER, "--json", *folder], input=stream, capture_output=True, cwd=ws.root)
+    messages = [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
+    for m in messages:
+        if WINDOWS and not m["file"][1:3] == ":\\":
+            m["file"] = host_path(ws.root) + "\\" + m["file"]
+    return messages
 
 
 # ---- The lifecycle and its errors.
@@ -412,11 +419,13 @@ def test_stream_and_console_log():
         expected = expected_diagnostics(ws, stream)
         for output in (stream, SESSION_LOG):
             ws.write(output)
-            client = start(ws, ["--errors", "assembling \u00fc"])
+            # A Windows program's arguments and output are in its ANSI code page.
+            said = "assembling MAIN.ASM" if WINDOWS else "assembling \u00fc"
+            client = start(ws, ["--errors", said])
             got = {path_of(u): d for u, d in wait_published(client, len(expected)).items()}
             check(got == expected, "%s: %s" % ("stream" if output is stream else "log", got))
             logs = [m["params"] for m in client.seen if m.get("method") == "window/logMessage"]
-            check(logs == [{"type": 4, "message": "assembling \u00fc"}], "the build's standard error: %s" % logs)
+            check(logs == [{"type": 4, "message": said}], "the build's standard error: %s" % logs)
             end(client)
     finally:
         ws.remove()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark in one command: builds the release programs and measures the
 # filter, then the decoder, then the start-up of all three and the sandbox's
-# cost per byte.
+# cost per byte, then the language server against the decoder.
 # Not part of the tests. Extra arguments go to bench.py (e.g. --runs 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,4 +22,5 @@ python3 bench/bench.py build/release/asmfilter build/bench \
 	--under-valgrind build/release-unconfined/asmfilter "$@" || status=1
 python3 bench/decode_bench.py build/release build/bench || status=1
 python3 bench/startup_bench.py build/release build/release-unconfined build/bench || status=1
+python3 bench/lsp_bench.py build/release build/bench || status=1
 exit "$status"

@@ -31,7 +31,10 @@ static std::atomic<bool> Cancelled;
 static std::vector<Process *> Current;
 static std::thread Worker;
 
-// The work-done progress of the running build.
+// The work-done progress of the running build, under a lock of its own that
+// is held while its messages are sent, so that begin always goes before
+// end; the builds' lock is never held while anything is sent.
+static std::mutex ProgressLock;
 struct Progress {
 	unsigned Number = 0;
 	bool Asked = false; // its token was asked for
@@ -96,7 +99,7 @@ static void AskForProgress()
 {
 	if (!Settings.Progress)
 		return;
-	std::lock_guard<std::mutex> lock(Lock);
+	std::lock_guard<std::mutex> lock(ProgressLock);
 	Shown = Progress{Shown.Number + 1, true, false, false, {}};
 	std::string body = "{\"jsonrpc\":\"2.0\",\"id\":\"" + RequestIdOf(Shown.Number) +
 	                   "\",\"method\":\"window/workDoneProgress/create\",\"params\":{\"token\":\"" +
@@ -107,7 +110,7 @@ static void AskForProgress()
 // The build has ended: its progress ends now, or when the token comes.
 static void EndProgress(const std::string &text)
 {
-	std::lock_guard<std::mutex> lock(Lock);
+	std::lock_guard<std::mutex> lock(ProgressLock);
 	if (!Shown.Asked || Cancelled)
 		return;
 	Shown.Ended = true;
@@ -118,7 +121,7 @@ static void EndProgress(const std::string &text)
 
 void BuildRequestAnswered(std::string_view id, bool ok)
 {
-	std::lock_guard<std::mutex> lock(Lock);
+	std::lock_guard<std::mutex> lock(ProgressLock);
 	if (!Shown.Asked || Shown.Begun || id != RequestIdOf(Shown.Number) || Cancelled)
 		return;
 	if (!ok) {

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 
 static std::mutex Sending;
@@ -22,8 +23,8 @@ void WhenClientGone(void (*gone)(const char *reason))
 	Gone = gone;
 }
 
-// The header and the body go out in one write when they fit a small buffer,
-// so that a reader sees them together.
+// The header and the body are written one after the other under the lock,
+// so that the body is never copied.
 void SendToClient(std::string_view body)
 {
 	std::lock_guard<std::mutex> lock(Sending);
@@ -31,12 +32,15 @@ void SendToClient(std::string_view body)
 		Sink(body);
 		return;
 	}
-	std::string message = "Content-Length: ";
-	AppendJsonNumber(message, static_cast<long long>(body.size()));
-	message += "\r\n\r\n";
-	message += body;
+	char header[48] = "Content-Length: ";
+	size_t length = std::strlen(header);
+	std::to_chars_result end = std::to_chars(header + length, header + sizeof header - 4, body.size());
+	std::memcpy(end.ptr, "\r\n\r\n", 4);
+	length = static_cast<size_t>(end.ptr + 4 - header);
 	int error = 0;
-	if (!HostWriteAll(HostStandardOutput, message.data(), message.size(), error) && Gone != nullptr)
+	if ((!HostWriteAll(HostStandardOutput, header, length, error) ||
+	     !HostWriteAll(HostStandardOutput, body.data(), body.size(), error)) &&
+	    Gone != nullptr)
 		Gone(HostErrorText(error));
 }
 

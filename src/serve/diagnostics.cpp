@@ -7,6 +7,7 @@
 #include "shown/escape.h"
 
 #include <algorithm>
+#include <cstring>
 
 // The protocol's severities.
 static int SeverityOf(Level level)
@@ -34,7 +35,7 @@ static FileDiagnostics &FileOf(DiagnosticSet &set, std::string_view raw)
 	size_t place = set.Files.size();
 	if (found == set.ByUri.end()) {
 		set.ByUri.emplace(uri, place);
-		set.Files.push_back(FileDiagnostics{std::move(uri), {}, 0, 0});
+		set.Files.push_back(FileDiagnostics{std::move(uri), {}, 0});
 	} else {
 		place = found->second;
 	}
@@ -56,6 +57,21 @@ static void AppendRange(std::string &out, unsigned line, unsigned character)
 	out += ",\"character\":0}}";
 }
 
+// Keeps a text's bytes in the store; a text never spans two blocks (the
+// reader's longest is far shorter than one).
+static const char *KeepText(DiagnosticSet &set, std::string_view text)
+{
+	if (text.size() > TextBlockSize - set.BlockUsed) {
+		set.Blocks.push_back(std::make_unique<char[]>(std::max(TextBlockSize, text.size())));
+		set.BlockUsed = 0;
+	}
+	char *kept = set.Blocks.back().get() + set.BlockUsed;
+	if (!text.empty())
+		std::memcpy(kept, text.data(), text.size());
+	set.BlockUsed += text.size();
+	return kept;
+}
+
 void AddDiagnostic(DiagnosticSet &set, const BuildMessage &message)
 {
 	switch (message.Level) {
@@ -70,34 +86,49 @@ void AddDiagnostic(DiagnosticSet &set, const BuildMessage &message)
 		break;
 	}
 	FileDiagnostics &file = FileOf(set, message.File);
-	if (file.Count == MaxDiagnosticsPerFile) {
+	if (file.Messages.size() == MaxDiagnosticsPerFile) {
 		++file.More;
 		return;
 	}
-	std::string &out = file.Items;
-	if (file.Count++ > 0)
-		out += ',';
+	file.Messages.push_back(StoredMessage{KeepText(set, message.Text),
+	                                      static_cast<unsigned>(message.Text.size()),
+	                                      static_cast<unsigned short>(message.Line),
+	                                      static_cast<unsigned short>(message.Column), message.Level});
+}
+
+// Appends one diagnostic: its range, severity, source and text.
+static void AppendDiagnostic(std::string &out, const StoredMessage &message)
+{
 	out += "{\"range\":";
-	unsigned line = message.Line > 0 ? message.Line - 1 : 0;
-	unsigned column = message.Column > 0 && message.Column != NoColumn ? message.Column - 1 : 0;
+	unsigned line = message.Line > 0 ? message.Line - 1u : 0u;
+	unsigned column = message.Column > 0 && message.Column != NoColumn ? message.Column - 1u : 0u;
 	AppendRange(out, line, column);
 	out += ",\"severity\":";
 	AppendJsonNumber(out, SeverityOf(message.Level));
 	out += ",\"source\":\"asmfilter\",\"message\":\"";
-	AppendShown(out, message.Text, EscapeStyle::Json);
+	AppendShown(out, std::string_view(message.Text, message.TextLength), EscapeStyle::Json);
 	out += "\"}";
 }
 
-// One publishDiagnostics message for uri with the items given.
-static void Publish(std::string_view uri, std::string_view items, size_t more)
+// The body of each publication, kept for the next one so that its room is
+// made once.
+static std::string Body;
+
+// One publishDiagnostics message for uri with the messages given.
+static void Publish(std::string_view uri, const std::vector<StoredMessage> &messages, size_t more)
 {
-	std::string body =
-	    "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":\"";
+	std::string &body = Body;
+	body.clear();
+	body += "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":\"";
 	body += uri;
 	body += "\",\"diagnostics\":[";
-	body += items;
+	for (size_t k = 0; k < messages.size(); ++k) {
+		if (k > 0)
+			body += ',';
+		AppendDiagnostic(body, messages[k]);
+	}
 	if (more > 0) {
-		body += items.empty() ? "" : ",";
+		body += messages.empty() ? "" : ",";
 		body += "{\"range\":";
 		AppendRange(body, 0, 0);
 		body += ",\"severity\":3,\"source\":\"asmfilter\",\"message\":\"";
@@ -114,11 +145,12 @@ static void Publish(std::string_view uri, std::string_view items, size_t more)
 
 void PublishDiagnostics(const DiagnosticSet &set, std::vector<std::string> &published)
 {
+	static const std::vector<StoredMessage> NoMessages;
 	for (const FileDiagnostics &file : set.Files)
-		Publish(file.Uri, file.Items, file.More);
+		Publish(file.Uri, file.Messages, file.More);
 	for (const std::string &uri : published)
 		if (set.ByUri.find(uri) == set.ByUri.end())
-			Publish(uri, {}, 0);
+			Publish(uri, NoMessages, 0);
 	published.clear();
 	for (const FileDiagnostics &file : set.Files)
 		published.push_back(file.Uri);

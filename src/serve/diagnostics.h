@@ -5,6 +5,7 @@
 
 #include "serve/messages.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,12 +15,24 @@
 // said in one note after them.
 inline constexpr size_t MaxDiagnosticsPerFile = 1000;
 
+// A message as it was read: its text's raw bytes are kept in the set's
+// store, and converted only when published.
+struct StoredMessage {
+	const char *Text;
+	unsigned TextLength;
+	unsigned short Line;
+	unsigned short Column;
+	::Level Level;
+};
+
 struct FileDiagnostics {
 	std::string Uri;
-	std::string Items; // the diagnostics as JSON, separated by commas
-	size_t Count = 0;  // how many Items holds
-	size_t More = 0;   // how many more were left out
+	std::vector<StoredMessage> Messages; // at most MaxDiagnosticsPerFile
+	size_t More = 0;                     // how many more were left out
 };
+
+// The texts of the messages, in blocks that never move.
+inline constexpr size_t TextBlockSize = 1 << 20;
 
 struct DiagnosticSet {
 	std::vector<FileDiagnostics> Files;            // in the order first named
@@ -27,6 +40,8 @@ struct DiagnosticSet {
 	std::string LastRaw;                           // the last file name met
 	size_t LastFile = 0;                           // its place in Files
 	bool AnyFile = false;                          // LastRaw is set
+	std::vector<std::unique_ptr<char[]>> Blocks;   // the texts
+	size_t BlockUsed = TextBlockSize;              // of the last block
 	size_t Errors = 0, Warnings = 0, Notes = 0;    // every message, left out or not
 };
 

@@ -14,9 +14,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 check_tree() {
 	local root=$1
-	for f in bin/asmfilter bin/asmfilter-decode bin/asmfilter-explain share/man/man1/asmfilter.1 \
-		share/man/man1/asmfilter-decode.1 share/man/man1/asmfilter-explain.1 \
-		share/asmfilter/vim/compiler/asmfilter.vim share/asmfilter/vscode/tasks.json; do
+	for f in bin/asmfilter bin/asmfilter-decode bin/asmfilter-explain bin/asmfilter-lsp share/man/man1/asmfilter.1 \
+		share/man/man1/asmfilter-decode.1 share/man/man1/asmfilter-explain.1 share/man/man1/asmfilter-lsp.1 \
+		share/asmfilter/vim/compiler/asmfilter.vim share/asmfilter/vscode/tasks.json \
+		share/asmfilter/lsp/helix-languages.toml share/asmfilter/lsp/neovim.lua share/asmfilter/lsp/eglot.el \
+		share/asmfilter/lsp/zed-settings.json share/asmfilter/lsp/vscode-settings.json; do
 		[ -e "$root/$f" ] || fail "$root/$f is missing"
 	done
 	local out status
@@ -39,6 +41,16 @@ check_tree() {
 	[ "$(printf '%s\n' "$out" | wc -l)" -eq 19 ] || fail "expected 19 explained lines, got: $out"
 	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-explain.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
 		fail "asmfilter-explain(1) does not render"
+	# The language server answers initialize and ends with 0 after shutdown
+	# and exit; it finds the filter beside it.
+	local messages='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}'
+	messages+=' {"jsonrpc":"2.0","id":2,"method":"shutdown"} {"jsonrpc":"2.0","method":"exit"}'
+	out=$(for m in $messages; do printf 'Content-Length: %d\r\n\r\n%s' "${#m}" "$m"; done |
+		"$root/bin/asmfilter-lsp" -- true 2>/dev/null) || fail "the installed language server ended with $?"
+	grep -q '"executeCommandProvider":{"commands":\["asmfilter.build"\]}' <<<"$out" ||
+		fail "the installed language server did not answer initialize: $out"
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-lsp.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
+		fail "asmfilter-lsp(1) does not render"
 }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -47,9 +59,10 @@ check_tree "$work/prefix"
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/asmfilter_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-explain ./usr/share/man/man1/asmfilter.1 \
-	./usr/share/man/man1/asmfilter-explain.1 ./usr/share/asmfilter/vim/compiler/asmfilter.vim \
-	./usr/share/asmfilter/vscode/tasks.json; do
+for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-explain ./usr/bin/asmfilter-lsp \
+	./usr/share/man/man1/asmfilter.1 ./usr/share/man/man1/asmfilter-explain.1 ./usr/share/man/man1/asmfilter-lsp.1 \
+	./usr/share/asmfilter/vim/compiler/asmfilter.vim ./usr/share/asmfilter/vscode/tasks.json \
+	./usr/share/asmfilter/lsp/neovim.lua; do
 	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"
@@ -60,7 +73,7 @@ if [ "$plain" = ON ]; then
 	depends=$(dpkg-deb -f "$deb" Depends)
 	[ -z "$(tr ',' '\n' <<<"$depends" | grep -v -E '^ *libc6( |$)')" ] ||
 		fail "the package depends on more than the C library: $depends"
-	for program in asmfilter asmfilter-decode asmfilter-explain; do
+	for program in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 		libraries=$(ldd "$build/$program" | awk '/=>/ {print $1}' | grep -v -E '^(libc\.so|linux-vdso)' || true)
 		[ -z "$libraries" ] || fail "$program loads $libraries at run time"
 	done

@@ -2,7 +2,8 @@
 # The language server's diagnostics in the real clients: Neovim's built-in
 # client (headless) and Emacs' eglot (batch) open a file of a tree of
 # DOS-named files, whose build is the assembler's console log (cat stands
-# in for the assembler), and see its messages on the right lines. Eglot
+# in for the assembler), and see its messages on the right lines. Each is
+# set up by the shipped file under editors/lsp/, as a user would. Eglot
 # shows each message after its source, "asmfilter: ".
 #
 #   clients_test.sh CLIENT BIN_DIR SOURCE_DIR
@@ -39,7 +40,7 @@ expect() {
 case "$client" in
 neovim)
 	for file in main.asm inc/io.inc; do
-		(cd "$work/tree" && ASMFILTER_LSP="$bin/asmfilter-lsp" ASMFILTER_ROOT="$work/tree" ASMFILTER_FILE=$file \
+		(cd "$work/tree" && ASMFILTER_LSP="$bin/asmfilter-lsp" ASMFILTER_SETUP="$source/editors/lsp/neovim.lua" ASMFILTER_ROOT="$work/tree" ASMFILTER_FILE=$file \
 			ASMFILTER_OUT="$work/$(basename $file).txt" ASMFILTER_BUILD="cat build.log" \
 			timeout 60 nvim --headless -u NONE -i NONE -n -c "luafile $here/neovim.lua" </dev/null) >/dev/null 2>&1 ||
 			fail "neovim ended with $? on $file: $(cat "$work/$(basename $file).txt" 2>/dev/null)"
@@ -58,7 +59,7 @@ END
 eglot)
 	for file in main.asm inc/io.inc; do
 		(cd "$work/tree" && timeout 60 emacs --batch -Q -l "$here/eglot.el" "$bin/asmfilter-lsp" "$work/tree" \
-			"$file" cat build.log </dev/null) >"$work/$(basename $file).txt" 2>"$work/emacs.err" ||
+			"$file" cat build.log "$source/editors/lsp/eglot.el" </dev/null) >"$work/$(basename $file).txt" 2>"$work/emacs.err" ||
 			fail "emacs ended with $? on $file: $(tail -n 5 "$work/emacs.err")"
 	done
 	expect "$work/main.asm.txt" <<'END'

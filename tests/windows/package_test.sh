@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Windows ZIP and checks what it holds: the three programs, which
+# Builds the Windows ZIP and checks what it holds: the four programs, which
 # need no DLL beyond Windows' own, the README, the man pages as text and the
 # editor files.
 set -euo pipefail
@@ -14,20 +14,21 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 zip=$(ls "$work"/package/asmfilter-*-windows-x86_64.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 root=$(ls -d "$work"/asmfilter-*-windows-x86_64)
-for f in asmfilter.exe asmfilter-decode.exe asmfilter-explain.exe README.md man/asmfilter.txt \
-	man/asmfilter-decode.txt man/asmfilter-explain.txt vim/compiler/asmfilter.vim vscode/tasks.json; do
+for f in asmfilter.exe asmfilter-decode.exe asmfilter-explain.exe asmfilter-lsp.exe README.md man/asmfilter.txt \
+	man/asmfilter-decode.txt man/asmfilter-explain.txt man/asmfilter-lsp.txt vim/compiler/asmfilter.vim \
+	vscode/tasks.json lsp/neovim.lua lsp/eglot.el lsp/helix-languages.toml; do
 	case $f in
-	vim/* | vscode/*) f=editors/$f ;;
+	vim/* | vscode/* | lsp/*) f=editors/$f ;;
 	esac
 	[ -s "$root/$f" ] || fail "$f is missing from the ZIP"
 done
-for page in asmfilter asmfilter-decode asmfilter-explain; do
+for page in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 	if grep -q $'\b' "$root/man/$page.txt"; then fail "man/$page.txt holds overstrikes"; fi
 	grep -q 'EXIT STATUS' "$root/man/$page.txt" || fail "man/$page.txt does not read as the man page"
 done
 # Windows' own DLLs only: no C++ runtime, libgcc, winpthread or iconv.
 allowed='^(KERNEL32|msvcrt)\.dll$'
-for program in asmfilter asmfilter-decode asmfilter-explain; do
+for program in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 	dlls=$("$objdump" -p "$root/$program.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 	[ -n "$dlls" ] || fail "$program.exe lists no DLL at all"
 	while read -r dll; do

@@ -1,7 +1,8 @@
 ;;; eglot.el --- Emacs' eglot against asmfilter-lsp, in batch -*- lexical-binding: t -*-
 ;; Opens a file of the tree with eglot managing it, waits for its
 ;; diagnostics in Flymake and prints them as LINE|TYPE|TEXT, one a line.
-;;   emacs --batch -Q -l eglot.el SERVER ROOT FILE BUILD...
+;;   emacs --batch -Q -l eglot.el SERVER ROOT FILE BUILD... SETUP
+;; SETUP is the shipped editors/lsp/eglot.el.
 ;; Debian installs eglot as a package, which -Q leaves out: its folders are
 ;; named and the packages activated.
 (require 'package)
@@ -14,11 +15,14 @@
        (server (nth 0 args))
        (root (file-name-as-directory (nth 1 args)))
        (file (expand-file-name (nth 2 args) root))
-       (build (nthcdr 3 args)))
+       (build (butlast (nthcdr 3 args))))
   (setq command-line-args-left nil)
   ;; The tree is the project, without asking.
   (setq project-find-functions (list (lambda (_dir) (cons 'transient root))))
-  (setq eglot-server-programs `((asm-mode . (,server "--" ,@build))))
+  ;; The shipped set-up, as a user loads it.
+  (setq asmfilter-lsp-program server
+        asmfilter-lsp-build build)
+  (load (nth 0 (last args)) nil t)
   (find-file file)
   (asm-mode)
   ;; eglot-ensure waits for a command loop that batch mode has not.

@@ -1,5 +1,6 @@
 // Parsing of the decoder's options: forms, code page, exit level, input.
 #include "decode/options.h"
+#include "host/host_message.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -55,7 +56,7 @@ static OptionsResult FailOnLevel(DecoderOptions &options, const char *value)
 	else if (std::strcmp(value, "warning") == 0)
 		options.FailLevel = Level::Warning;
 	else
-		return Problem(options, "--fail-on takes 'error' or 'warning', not '%s'", value);
+		return Problem(options, "--fail-on takes 'error' or 'warning', not '%s'", Said(value).Text);
 	return OptionsResult::Run;
 }
 
@@ -80,7 +81,8 @@ static OptionsResult DriveFolder(DecoderOptions &options, const char *value)
 	if (*folder == ':')
 		++folder;
 	if (letter < 'A' || letter > 'Z' || *folder != '=')
-		return Problem(options, "--drive takes a drive letter and a folder (C=DIR), not '%s'", value);
+		return Problem(options, "--drive takes a drive letter and a folder (C=DIR), not '%s'",
+		               Said(value).Text);
 	++folder;
 	OptionsResult result = CheckFolder(options, "--drive", folder);
 	if (result == OptionsResult::Run)
@@ -129,9 +131,9 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 		} else if ((value = ValueOf("--fail-on", argc, argv, i, missing)) != nullptr) {
 			result = FailOnLevel(options, value);
 		} else if (missing) {
-			return Problem(options, "%s needs a value", arg);
+			return Problem(options, "%s needs a value", Said(arg).Text);
 		} else {
-			return Problem(options, "unknown option '%s'", arg);
+			return Problem(options, "unknown option '%s'", Said(arg).Text);
 		}
 		if (result != OptionsResult::Run)
 			return result;

@@ -2,6 +2,7 @@
 // holds. One file per platform provides them, chosen by the build.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Calls each(name, context) for every name in the folder at path, "." and
@@ -17,3 +18,13 @@ bool HostNamesKeepCase();
 
 // The character between folders in a path shown on this host.
 char HostFolderSeparator();
+
+// The current folder as an absolute path, into path[0..size) with a 0 after
+// it: true, or false with the system's error number.
+bool HostCurrentFolder(char *path, size_t size, int &error);
+
+// The absolute path of the folder given, with no "." or ".." left in it,
+// written as the current folder is (on POSIX with its symbolic links
+// followed), into path[0..size) with a 0 after it: true, or false with the
+// system's error number when it cannot be found or is no folder.
+bool HostFolderPath(const char *given, char *path, size_t size, int &error);

@@ -50,3 +50,50 @@ char HostFolderSeparator()
 {
 	return '\\';
 }
+
+// A wide path written as UTF-8 into path[0..size) with its 0; false when it
+// does not fit.
+static bool WideToUtf8(const wchar_t *wide, char *path, size_t size, int &error)
+{
+	int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, static_cast<int>(size), nullptr, nullptr);
+	if (n > 0)
+		return true;
+	error = ERROR_FILENAME_EXCED_RANGE;
+	return false;
+}
+
+bool HostCurrentFolder(char *path, size_t size, int &error)
+{
+	static wchar_t wide[32768];
+	DWORD n = GetCurrentDirectoryW(sizeof wide / sizeof wide[0], wide);
+	if (n == 0 || n >= sizeof wide / sizeof wide[0]) {
+		error = n == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE;
+		return false;
+	}
+	return WideToUtf8(wide, path, size, error);
+}
+
+// GetFullPathNameW, which takes "." and ".." out, then a check that the path
+// is a folder.
+bool HostFolderPath(const char *given, char *path, size_t size, int &error)
+{
+	static wchar_t wideGiven[32768];
+	static wchar_t full[32768];
+	const int room = static_cast<int>(sizeof wideGiven / sizeof wideGiven[0]);
+	if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, given, -1, wideGiven, room) <= 0) {
+		error = ERROR_INVALID_NAME;
+		return false;
+	}
+	DWORD n = GetFullPathNameW(wideGiven, static_cast<DWORD>(room), full, nullptr);
+	if (n == 0 || n >= static_cast<DWORD>(room)) {
+		error = n == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE;
+		return false;
+	}
+	DWORD attributes = GetFileAttributesW(full);
+	if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+		error = attributes == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError())
+		                                              : ERROR_DIRECTORY;
+		return false;
+	}
+	return WideToUtf8(full, path, size, error);
+}

@@ -187,33 +187,37 @@ bool AppendCurrentFolderUri(std::string &out)
 }
 
 // ---- The names shown lately, by a hash of their bytes and the form they
-// were shown in; a name probes four slots and, when all are taken, takes
-// over the first. Only names of 1 to 255 bytes are kept (all the filter
-// writes), and only what shows in at most MaxKeptShown bytes.
+// were shown in: a table of slots, each naming where its name and what it
+// showed as stand in an arena. A name probes eight slots and, when all are
+// taken, takes over the first; when the arena is full, every name is
+// forgotten and it fills anew. Only names of 1 to 255 bytes are kept (all
+// the filter writes), and only what shows in at most MaxKeptShown bytes.
 
-static constexpr size_t NameSlots = 512;
-static constexpr size_t Probes = 4;
+static constexpr size_t NameSlots = 4096;
+static constexpr size_t Probes = 8;
 static constexpr size_t MaxKeptName = 255;
-static constexpr size_t MaxKeptShown = 1024;
+static constexpr size_t MaxKeptShown = 4096;
+static constexpr size_t NamesArenaSize = 1024 * 1024;
 // The most a name of MaxKeptName bytes can show as: a path of the longest
 // folder with every byte escaped, and each of the name's bytes converted to
 // twelve UTF-8 bytes, each percent-encoded.
 static constexpr size_t ShownRoom = 64 * 1024;
 
 struct NameSlot {
-	unsigned Generation; // in use when it is the lookup's generation
-	const void *Form;    // the showing, or the kind of URI
+	unsigned Generation; // in use when it is the table's generation
 	bool Relative;       // a URI: a relative reference
-	unsigned char RawLength;
+	unsigned short RawLength;
 	unsigned short ShownLength;
-	char Raw[MaxKeptName];
-	char Shown[MaxKeptShown];
+	unsigned At;      // where the name's bytes, then what it showed as, stand in the arena
+	const void *Form; // the showing, or the kind of URI
 };
 
 static NameSlot Names[NameSlots];
-// Turning the lookup off forgets every slot by starting a new generation
-// rather than by clearing them: the table is only touched where it is used,
-// so that a short run pays for no page of it.
+static char NamesArena[NamesArenaSize];
+static size_t NamesArenaUsed;
+// Forgetting every slot starts a new generation rather than clearing them:
+// the table is only touched where it is used, so that a short run pays for
+// no page of it.
 static unsigned Generation = 1;
 // Where a name is first shown, reserved when the lookup starts. Never freed:
 // the programs end without a memory call, as they run confined.
@@ -232,7 +236,7 @@ static std::uint64_t HashOf(std::string_view bytes)
 
 // The slot that holds raw in form, or null; free is set to the slot a new
 // one would take.
-static NameSlot *FindSlot(std::string_view raw, const void *form, NameSlot *&free)
+static const NameSlot *FindSlot(std::string_view raw, const void *form, NameSlot *&free)
 {
 	size_t home = static_cast<size_t>(HashOf(raw) % NameSlots);
 	free = nullptr;
@@ -244,7 +248,7 @@ static NameSlot *FindSlot(std::string_view raw, const void *form, NameSlot *&fre
 			continue;
 		}
 		if (slot.Form == form && slot.RawLength == raw.size() &&
-		    std::memcmp(slot.Raw, raw.data(), raw.size()) == 0)
+		    std::memcmp(NamesArena + slot.At, raw.data(), raw.size()) == 0)
 			return &slot;
 	}
 	if (free == nullptr)
@@ -252,19 +256,31 @@ static NameSlot *FindSlot(std::string_view raw, const void *form, NameSlot *&fre
 	return nullptr;
 }
 
-// Keeps what raw showed as in form, when it fits.
-static void Keep(NameSlot &slot, std::string_view raw, const void *form, std::string_view shown,
+static std::string_view ShownOf(const NameSlot &slot)
+{
+	return std::string_view(NamesArena + slot.At + slot.RawLength, slot.ShownLength);
+}
+
+// Keeps what raw showed as in form, when it fits; a full arena is emptied
+// first, with every slot.
+static void Keep(NameSlot *slot, std::string_view raw, const void *form, std::string_view shown,
                  bool relative)
 {
 	if (shown.size() > MaxKeptShown)
 		return;
-	slot.Generation = Generation;
-	slot.Form = form;
-	slot.Relative = relative;
-	slot.RawLength = static_cast<unsigned char>(raw.size());
-	slot.ShownLength = static_cast<unsigned short>(shown.size());
-	std::memcpy(slot.Raw, raw.data(), raw.size());
-	std::memcpy(slot.Shown, shown.data(), shown.size());
+	if (NamesArenaSize - NamesArenaUsed < raw.size() + shown.size()) {
+		++Generation;
+		NamesArenaUsed = 0;
+	}
+	slot->Generation = Generation;
+	slot->Form = form;
+	slot->Relative = relative;
+	slot->RawLength = static_cast<unsigned short>(raw.size());
+	slot->ShownLength = static_cast<unsigned short>(shown.size());
+	slot->At = static_cast<unsigned>(NamesArenaUsed);
+	std::memcpy(NamesArena + NamesArenaUsed, raw.data(), raw.size());
+	std::memcpy(NamesArena + NamesArenaUsed + raw.size(), shown.data(), shown.size());
+	NamesArenaUsed += raw.size() + shown.size();
 }
 
 // Whether a name can be kept: the lookup has started and its room is there.
@@ -281,12 +297,12 @@ void AppendFileName(std::string &out, std::string_view raw, const TextShowing &s
 	}
 	NameSlot *free = nullptr;
 	if (const NameSlot *slot = FindSlot(raw, &showing, free)) {
-		AppendWords(out, std::string_view(slot->Shown, slot->ShownLength));
+		AppendWords(out, ShownOf(*slot));
 		return;
 	}
 	FirstShown.clear();
 	ShowPath(FirstShown, raw, showing);
-	Keep(*free, raw, &showing, FirstShown, false);
+	Keep(free, raw, &showing, FirstShown, false);
 	AppendWords(out, FirstShown);
 }
 
@@ -297,12 +313,12 @@ bool AppendFileUri(std::string &out, std::string_view raw, bool relativeWhenInsi
 	const void *form = relativeWhenInside ? &RelativeUri : &AbsoluteUriForm;
 	NameSlot *free = nullptr;
 	if (const NameSlot *slot = FindSlot(raw, form, free)) {
-		AppendWords(out, std::string_view(slot->Shown, slot->ShownLength));
+		AppendWords(out, ShownOf(*slot));
 		return slot->Relative;
 	}
 	FirstShown.clear();
 	bool relative = ShowUri(FirstShown, raw, relativeWhenInside);
-	Keep(*free, raw, form, FirstShown, relative);
+	Keep(free, raw, form, FirstShown, relative);
 	AppendWords(out, FirstShown);
 	return relative;
 }
@@ -321,4 +337,5 @@ void StopNameLookup()
 {
 	StopHostPaths();
 	++Generation;
+	NamesArenaUsed = 0;
 }

@@ -57,9 +57,9 @@ bool ListFolder(const char *path, void (*each)(std::string_view name, void *cont
 	return complete;
 }
 
-bool HostNamesKeepCase()
+bool HostNamesIgnoreCase()
 {
-	return true;
+	return false;
 }
 
 char HostFolderSeparator()

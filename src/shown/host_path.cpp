@@ -78,7 +78,7 @@ static bool SameText(std::string_view a, std::string_view b)
 {
 	if (a.size() != b.size())
 		return false;
-	if (HostNamesKeepCase())
+	if (!HostNamesIgnoreCase())
 		return a == b;
 	for (size_t k = 0; k < a.size(); ++k) {
 		unsigned char x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
@@ -189,7 +189,8 @@ static bool ConvertPart(std::string_view part, char (&converted)[MaxNameLength],
 
 // Finds the host's spelling of a part in the folder at Path[0..length);
 // false when the part is not there or does not convert. Where the host
-// ignores case, a part opens as written and no folder is listed.
+// ignores case too, the lookup gives the file's own spelling, so that every
+// spelling of a file in the stream shows as one path.
 static bool FindPart(std::string_view part, size_t length, NameSearch &search)
 {
 	char converted[MaxNameLength];
@@ -197,11 +198,6 @@ static bool FindPart(std::string_view part, size_t length, NameSearch &search)
 	if (!ConvertPart(part, converted, convertedLength))
 		return false;
 	StartNameSearch(search, std::string_view(converted, convertedLength));
-	if (!HostNamesKeepCase()) {
-		std::memcpy(search.Best, converted, convertedLength);
-		search.BestLength = convertedLength;
-		return true;
-	}
 	return FindInFolder(Path, length, search);
 }
 

@@ -788,10 +788,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	// The code page is open before the lookup learns its letters.
 	OptionsFor(Forms[0], encoding, failOn);
 	NamesLookedUp = (seed >> 20) & 1;
-	if (NamesLookedUp)
-		StartNameLookup(LookupFolders);
-	else
-		StopNameLookup();
+	LookupFolders.LookUp = NamesLookedUp;
+	NameFolderTrouble trouble;
+	if (!StartNameLookup(LookupFolders, trouble))
+		Fail("the tree's folders cannot be used", std::to_string(trouble.Error));
 	std::vector<Shown> shown;
 	int highestLevel = -1;
 	for (const FormUnderTest &form : Forms) {

@@ -1,8 +1,8 @@
 // One JSON object per line per message, for scripts.
-#include "shown/escape.h"
-#include "shown/file_name.h"
 #include "decode/form.h"
 #include "decode/output.h"
+#include "shown/escape.h"
+#include "shown/file_name.h"
 
 void JsonMessage(const ShownMessage &message)
 {

@@ -1,9 +1,9 @@
 // The default form, as compilers write it and editors read it:
 // FILE:LINE:COLUMN: LEVEL: TEXT
-#include "shown/escape.h"
-#include "shown/file_name.h"
 #include "decode/form.h"
 #include "decode/output.h"
+#include "shown/escape.h"
+#include "shown/file_name.h"
 
 #include <cstring>
 

@@ -8,6 +8,7 @@
 #include "decode/sandbox.h"
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
+#include "host/host_message.h"
 #include "host/host_system.h"
 #include "shown/code_page.h"
 #include "shown/file_name.h"
@@ -92,11 +93,21 @@ int main(int argc, char **argv)
 	if (!OpenCodePage(options.Encoding)) {
 		char problem[512];
 		std::snprintf(problem, sizeof problem, "unknown code page '%s' for --encoding",
-		              options.Encoding);
+		              Said(options.Encoding).Text);
 		return UsageError(problem);
 	}
-	if (options.Resolve)
-		StartNameLookup(options.Folders);
+	options.Folders.LookUp = options.Resolve;
+	NameFolderTrouble trouble;
+	if (!StartNameLookup(options.Folders, trouble)) {
+		char problem[512];
+		if (trouble.Option == nullptr)
+			std::snprintf(problem, sizeof problem, "cannot find the current folder: %s",
+			              HostErrorText(trouble.Error));
+		else
+			std::snprintf(problem, sizeof problem, "%s '%s': %s", trouble.Option,
+			              Said(trouble.Folder).Text, HostErrorText(trouble.Error));
+		return UsageError(problem);
+	}
 	// An input that cannot be opened ends the stream as a failed read does:
 	// every form still writes its end (a whole SARIF log, an ::error line).
 	int inputFd = HostStandardInput;

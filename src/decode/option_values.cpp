@@ -1,5 +1,6 @@
 // Option values and the lookup's folders, as every host tool takes them.
 #include "decode/option_values.h"
+#include "host/host_message.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // option's value, and the folders of the name lookup (--dir, --drive).
 #pragma once
 
-#include "shown/file_name.h"
+#include "shown/host_path.h"
 
 #include <cstddef>
 

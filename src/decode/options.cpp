@@ -1,6 +1,7 @@
 // Parsing of the decoder's options: forms, code page, exit level, input.
 #include "decode/options.h"
 #include "decode/option_values.h"
+#include "host/host_message.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,7 +37,7 @@ static OptionsResult FailOnLevel(DecoderOptions &options, const char *value)
 	else if (std::strcmp(value, "warning") == 0)
 		options.FailLevel = Level::Warning;
 	else
-		return Problem(options, "--fail-on takes 'error' or 'warning', not '%s'", value);
+		return Problem(options, "--fail-on takes 'error' or 'warning', not '%s'", Said(value).Text);
 	return OptionsResult::Run;
 }
 
@@ -97,9 +98,9 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 		} else if ((value = OptionValue("--fail-on", argc, argv, i, missing)) != nullptr) {
 			result = FailOnLevel(options, value);
 		} else if (missing) {
-			return Problem(options, "%s needs a value", arg);
+			return Problem(options, "%s needs a value", Said(arg).Text);
 		} else {
-			return Problem(options, "unknown option '%s'", arg);
+			return Problem(options, "unknown option '%s'", Said(arg).Text);
 		}
 		if (result != OptionsResult::Run)
 			return result;

@@ -1,8 +1,8 @@
 // The raw view for debugging a stream: every record with its byte offset,
 // texts as their bytes, without conversion.
-#include "shown/escape.h"
 #include "decode/form.h"
 #include "decode/output.h"
+#include "shown/escape.h"
 
 void RecordsSignature()
 {

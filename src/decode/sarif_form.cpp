@@ -33,60 +33,22 @@ static void AppendRule(std::string &out, const ShownMessage &message)
 		AppendShown(out, kind, EscapeStyle::Json);
 }
 
-// True for the bytes a URI path segment holds as they are.
-static bool KeptInUri(unsigned char c)
-{
-	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-	       c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-// Whether the URI's next piece is its first: an absolute path's first piece
-// begins with '/', and the URI then begins with "file://".
-static bool UriStarts;
-
-static void StartUriPiece(std::string &out, std::string_view piece)
-{
-	if (!UriStarts || piece.empty())
-		return;
-	if (piece.front() == '/')
-		out += "file://";
-	UriStarts = false;
-}
-
-// The pieces of a path inside a URI: the stream's bytes converted, the
-// host's own as they are, both through the URI's percent step.
-static void StreamInUri(std::string &out, std::string_view raw)
-{
-	StartUriPiece(out, raw);
-	AppendShown(out, raw, EscapeStyle::Plain, KeptInUri);
-}
-
-static void HostInUri(std::string &out, std::string_view bytes)
-{
-	StartUriPiece(out, bytes);
-	AppendHostShown(out, bytes, EscapeStyle::Plain, KeptInUri);
-}
-
-static const TextShowing UriShowing = {StreamInUri, HostInUri};
-
-// Appends the file name as a URI: the path shown as on a line, then every
-// byte but the unreserved ones and '/' percent-encoded (spaces, '%', '#',
-// '?', ':' and non-ASCII among them). A relative path stays a relative
-// reference; an absolute one becomes a file: URI, since a leading "//"
-// would otherwise read as a host name.
-static void AppendUri(std::string &out, std::string_view file)
-{
-	UriStarts = true;
-	AppendFileName(out, file, UriShowing);
-}
-
 void SarifBegin()
 {
 	std::string &out = OutputText();
 	out +=
 	    "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
 	    "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"asmfilter-decode\",\"version\":\"" ASMFILTER_VERSION
-	    "\"}},\"results\":[";
+	    "\"}},";
+	// Relative references are from the current folder, which the log names
+	// as SRCROOT, as code-scanning uploads expect (when it is known).
+	size_t before = out.size();
+	out += "\"originalUriBaseIds\":{\"SRCROOT\":{\"uri\":\"";
+	if (AppendCurrentFolderUri(out))
+		out += "\"}},";
+	else
+		out.resize(before);
+	out += "\"results\":[";
 	ResultWritten = false;
 	MessageWritten();
 }
@@ -110,8 +72,8 @@ void SarifMessage(const ShownMessage &message)
 	out += "\"}";
 	if (!message.File.empty()) {
 		out += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"";
-		AppendUri(out, message.File);
-		out += "\"}";
+		bool relative = AppendFileUri(out, message.File, true);
+		out += relative ? "\",\"uriBaseId\":\"SRCROOT\"}" : "\"}";
 		if (message.Line > 0) {
 			out += ",\"region\":{\"startLine\":";
 			AppendNumber(out, message.Line);

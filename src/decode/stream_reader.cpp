@@ -1,6 +1,7 @@
 // Reading and checking the stream. Texts are found with memchr in the block
 // at hand and copied in runs; a record's bytes may span any number of reads.
 #include "decode/stream_reader.h"
+#include "host/host_message.h"
 #include "host/host_system.h"
 #include "stream/record_writer.h"
 
@@ -59,8 +60,8 @@ void OpenStreamReaderUnopened(StreamReader &reader, const char *sourceName, int 
 	reader.Ended = true;
 	reader.End.Kind = StreamEndKind::Unreadable;
 	reader.End.Error = error;
-	std::snprintf(reader.End.Message, sizeof reader.End.Message, "cannot open '%s': %s", sourceName,
-	              HostErrorText(error));
+	std::snprintf(reader.End.Message, sizeof reader.End.Message, "cannot open '%s': %s",
+	              Said(sourceName).Text, HostErrorText(error));
 }
 
 // Reads a buffer in memory as one block, for tests and fuzzing.
@@ -112,7 +113,7 @@ static bool Refill(StreamReader &reader)
 		reader.End.Offset = reader.BlockOffset;
 		reader.End.Error = error;
 		std::snprintf(reader.End.Message, sizeof reader.End.Message, "cannot read %s: %s",
-		              reader.SourceName, HostErrorText(error));
+		              Said(reader.SourceName).Text, HostErrorText(error));
 		return false;
 	}
 	reader.Length = static_cast<size_t>(n);
@@ -190,7 +191,7 @@ static bool Broken(StreamReader &reader, long long at, const char *expected, con
 	std::snprintf(end.Expected, sizeof end.Expected, "%s", expected);
 	std::snprintf(end.Found, sizeof end.Found, "%s", found);
 	std::snprintf(end.Message, sizeof end.Message, "%s: byte %lld: expected %s, found %s",
-	              reader.SourceName, at, expected, found);
+	              Said(reader.SourceName).Text, at, expected, found);
 	return false;
 }
 

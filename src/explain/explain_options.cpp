@@ -1,5 +1,6 @@
 // Parsing of the explainer's options: the form, the code page, the input.
 #include "explain/explain_options.h"
+#include "host/host_message.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,7 @@
 // return.
 static ExplainOptionsResult Problem(ExplainOptions &options, const char *what, const char *arg)
 {
-	std::snprintf(options.Problem, sizeof options.Problem, what, arg);
+	std::snprintf(options.Problem, sizeof options.Problem, what, Said(arg).Text);
 	return ExplainOptionsResult::UsageError;
 }
 

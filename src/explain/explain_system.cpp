@@ -6,6 +6,7 @@
 #include "explain/explain_output.h"
 #include "explain/sandbox.h"
 #include "filter/system.h"
+#include "host/host_message.h"
 #include "host/host_system.h"
 #include "stream/system_output.h"
 
@@ -73,6 +74,6 @@ void EndProcess(int status)
 	if (status == 0)
 		FinishExplanation();
 	if (ReadError != 0)
-		FailExplanation("cannot read %s: %s", SourceName, HostErrorText(ReadError));
+		FailExplanation("cannot read %s: %s", Said(SourceName).Text, HostErrorText(ReadError));
 	FailExplanation("the filter's run ended with status %d", status);
 }

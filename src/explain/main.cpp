@@ -7,6 +7,7 @@
 #include "explain/explain_system.h"
 #include "explain/line_listener.h"
 #include "filter/driver.h"
+#include "host/host_message.h"
 #include "host/host_system.h"
 #include "shown/code_page.h"
 #include "shown/write_failures.h"
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
 	Json = options.Json;
 	if (!OpenCodePage(options.Encoding))
 		FailExplanation("unknown code page '%s' for --encoding (see asmfilter-explain --help)",
-		                options.Encoding);
+		                Said(options.Encoding).Text);
 
 	int inputFd = HostStandardInput;
 	const char *sourceName = "standard input";
@@ -70,7 +71,8 @@ int main(int argc, char **argv)
 		int error = 0;
 		inputFd = HostOpenFile(options.Path, error);
 		if (inputFd < 0)
-			FailExplanation("cannot open '%s': %s", options.Path, HostErrorText(error));
+			FailExplanation("cannot open '%s': %s", Said(options.Path).Text,
+			                HostErrorText(error));
 		sourceName = options.Path;
 	}
 	OpenExplainInput(inputFd, sourceName);

@@ -4,6 +4,7 @@
 #include "host/host_system.h"
 
 #include <cstdio>
+#include <cstring>
 
 void HostSayLine(const char *program, const char *format, va_list args)
 {
@@ -18,4 +19,30 @@ void HostSayLine(const char *program, const char *format, va_list args)
 	line[length++] = '\n';
 	int ignored = 0;
 	HostWriteAll(HostStandardError, line, length, ignored);
+}
+
+// A UTF-8 continuation byte, which no cut may come before.
+static bool Continues(char c)
+{
+	return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+SaidText Said(const char *text)
+{
+	SaidText said;
+	size_t length = std::strlen(text);
+	if (length <= MaxSaidText) {
+		std::memcpy(said.Text, text, length + 1);
+		return said;
+	}
+	size_t head = MaxSaidText / 2;
+	while (head > 0 && Continues(text[head]))
+		--head;
+	size_t tail = length - (MaxSaidText - 3 - MaxSaidText / 2);
+	while (tail < length && Continues(text[tail]))
+		++tail;
+	std::memcpy(said.Text, text, head);
+	std::memcpy(said.Text + head, "...", 3);
+	std::memcpy(said.Text + head + 3, text + tail, length - tail + 1);
+	return said;
 }

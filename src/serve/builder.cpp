@@ -224,7 +224,6 @@ static StreamReader Reader;
 // rest of the input is read past, so that no writer waits.
 static void ReadMessages(DiagnosticSet &set)
 {
-	StartUriNaming(Folders, Settings.Resolve, Settings.Workspace);
 	BuildMessage message;
 	while (NextMessage(Reader, message))
 		AddDiagnostic(set, message);
@@ -249,6 +248,11 @@ static void RunBuild()
 {
 	AskForProgress();
 	std::string error;
+	if (!StartUriNaming(Folders, Settings.Workspace, error)) {
+		ShowError("asmfilter-lsp: " + error);
+		EndProgress("the build did not run");
+		return;
+	}
 	PipeEnd outRead = NoPipe, outWrite = NoPipe, errRead = NoPipe, errWrite = NoPipe;
 	if (!MakePipe(outRead, outWrite, error) || !MakePipe(errRead, errWrite, error)) {
 		ClosePipe(outRead);
@@ -377,6 +381,7 @@ void StartBuilds(const BuildSettings &settings)
 	Settings = settings;
 	Folders = NameFolders();
 	Folders.Dir = Settings.Dir.c_str();
+	Folders.LookUp = Settings.Resolve;
 	for (int k = 0; k < 26; ++k)
 		Folders.Drives[k] = Settings.Drives[k].empty() ? nullptr : Settings.Drives[k].c_str();
 	Wanted = true;

@@ -1,28 +1,79 @@
-// File names to URIs and back. The stream's name is shown as the decoder
-// shows it on a line (the same lookup), made absolute from the workspace,
-// then percent-encoded; the host's separator becomes '/'.
+// File names to URIs, by the decoder's own lookup and URIs, and the
+// workspace's URI back to its path.
 #include "serve/file_uri.h"
+#include "host/host_system.h"
+#include "shown/file_name.h"
 #include "shown/folder_listing.h"
 
-static std::string Workspace;
-static bool LookupStarted;
-
-void StartUriNaming(const NameFolders &folders, bool resolve, const std::string &workspace)
-{
-	Workspace = workspace;
-	if (resolve) {
-		StartNameLookup(folders);
-		LookupStarted = true;
-	} else if (LookupStarted) {
-		StopNameLookup();
-		LookupStarted = false;
-	}
-}
+#include <filesystem>
 
 // Windows' paths begin with a drive letter; POSIX ones with '/'.
 static bool WindowsPaths()
 {
 	return HostFolderSeparator() == '\\';
+}
+
+// The workspace as the client names it, and as the system spells it.
+static std::string GivenWorkspace, SpeltWorkspace;
+
+bool StartUriNaming(const NameFolders &folders, const std::string &workspace, std::string &problem)
+{
+	GivenWorkspace = workspace;
+	std::error_code error;
+	std::u8string spelt =
+	    std::filesystem::canonical(
+	        std::filesystem::path(std::u8string(workspace.begin(), workspace.end())), error)
+	        .u8string();
+	SpeltWorkspace = error ? workspace : std::string(spelt.begin(), spelt.end());
+	StopNameLookup();
+	NameFolderTrouble trouble;
+	if (StartNameLookup(folders, trouble))
+		return true;
+	problem = trouble.Option == nullptr ? std::string("cannot find the current folder")
+	                                    : std::string(trouble.Option) + " '" + trouble.Folder + "'";
+	problem += std::string(": ") + HostErrorText(trouble.Error);
+	return false;
+}
+
+// Appends a host path as a file: URI: every byte outside the unreserved
+// ones percent-encoded, the separators as '/', a Windows drive's colon kept.
+static void AppendPathUri(std::string &out, std::string_view path)
+{
+	static const char Hex[] = "0123456789ABCDEF";
+	bool windows = WindowsPaths();
+	out += "file://";
+	if (windows && !path.starts_with("\\\\"))
+		out += '/';
+	for (size_t k = windows && path.starts_with("\\\\") ? 2 : 0; k < path.size(); ++k) {
+		unsigned char c = static_cast<unsigned char>(path[k]);
+		c = c == static_cast<unsigned char>(HostFolderSeparator()) ? '/' : c;
+		bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+		            c == '-' || c == '.' || c == '_' || c == '~' || c == '/' ||
+		            (windows && k == 1 && c == ':');
+		if (kept) {
+			out += static_cast<char>(c);
+		} else {
+			char escaped[3] = {'%', Hex[c >> 4], Hex[c & 15]};
+			out.append(escaped, 3);
+		}
+	}
+}
+
+void AppendDiagnosticUri(std::string &out, std::string_view raw)
+{
+	size_t start = out.size();
+	AppendFileUri(out, raw, false);
+	std::string path;
+	if (SpeltWorkspace == GivenWorkspace || !PathOfFileUri(std::string_view(out).substr(start), path))
+		return;
+	char separator = HostFolderSeparator();
+	bool inside = path.starts_with(SpeltWorkspace) &&
+	              (path.size() == SpeltWorkspace.size() || path[SpeltWorkspace.size()] == separator ||
+	               SpeltWorkspace.back() == separator);
+	if (!inside)
+		return;
+	out.resize(start);
+	AppendPathUri(out, GivenWorkspace + path.substr(SpeltWorkspace.size()));
 }
 
 bool IsAbsolutePath(std::string_view path)
@@ -43,45 +94,6 @@ std::string AbsolutePath(const std::string &folder, const std::string &path)
 	if (joined.back() != separator && joined.back() != '/')
 		joined += separator;
 	return joined + path;
-}
-
-// The bytes a URI's path keeps as they are: the unreserved ones and '/'.
-static bool KeptInUri(unsigned char c)
-{
-	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-	       c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-// A Windows path's drive keeps its colon: file:///C:/x.
-void AppendDiagnosticUri(std::string &out, std::string_view raw)
-{
-	static const char Hex[] = "0123456789ABCDEF";
-	std::string shown;
-	AppendFileName(shown, raw, PlainShowing);
-	std::string path = AbsolutePath(Workspace, shown);
-	bool windows = WindowsPaths();
-	out += "file://";
-	size_t start = 0;
-	if (windows && path.starts_with("\\\\")) {
-		start = 2; // a share: file://host/share/...
-	} else if (windows) {
-		out += '/';
-		if (path.size() >= 2 && path[1] == ':') {
-			out.append(path, 0, 2);
-			start = 2;
-		}
-	}
-	for (size_t k = start; k < path.size(); ++k) {
-		unsigned char c = static_cast<unsigned char>(path[k]);
-		if (windows && c == '\\')
-			c = '/';
-		if (KeptInUri(c)) {
-			out += static_cast<char>(c);
-		} else {
-			char escaped[3] = {'%', Hex[c >> 4], Hex[c & 15]};
-			out.append(escaped, 3);
-		}
-	}
 }
 
 static int HexValue(char c)

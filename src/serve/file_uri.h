@@ -9,15 +9,20 @@
 #include <string>
 #include <string_view>
 
-// Readies the naming for one build: the lookup with these folders (absolute
-// paths, whose texts must outlive it) when resolve, otherwise names as the
-// stream has them; a name that is still relative then starts at workspace.
-// Comes after OpenCodePage. Each build starts the lookup anew, so that files
-// made since the last one are found.
-void StartUriNaming(const NameFolders &folders, bool resolve, const std::string &workspace);
+// Readies the naming for one build: the names looked up from these folders
+// (absolute paths, whose texts must outlive it; folders.Dir the one relative
+// names start in, also for a name taken as written) when folders.LookUp,
+// otherwise taken as the stream has them. Comes after OpenCodePage. Each
+// build starts the lookup anew, so that files made since the last one are
+// found. False, with the decoder's words in problem, when a folder given is
+// no folder. workspace is the folder as the client names it.
+bool StartUriNaming(const NameFolders &folders, const std::string &workspace, std::string &problem);
 
 // Appends the absolute file: URI of the host file the stream's name raw
-// means.
+// means, as the decoder resolves it; a file inside the workspace is named
+// from the workspace as the client names it, even where the system spells
+// that folder otherwise (through a symbolic link, in other case), so that
+// the client finds its own documents.
 void AppendDiagnosticUri(std::string &out, std::string_view raw);
 
 // The host path of a file: URI (percent-decoded; on Windows with its drive

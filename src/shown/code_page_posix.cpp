@@ -1,6 +1,7 @@
 // Conversion of the stream's texts to UTF-8. The converter is opened once,
 // before the decoder is confined; converting allocates nothing.
 #include "shown/code_page.h"
+#include "shown/page_bytes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@ bool OpenCodePage(const char *name)
 	if (Converter == reinterpret_cast<iconv_t>(-1))
 		return false;
 	KeepsAscii = ConversionKeepsAscii();
+	ForgetPageBytes();
 	return true;
 }
 

@@ -5,6 +5,7 @@
 // Converting allocates nothing; MultiByteToWideChar looks the page's tables
 // up in the process, and Windows has no sandbox to keep it from that.
 #include "shown/code_page.h"
+#include "shown/page_bytes.h"
 
 #include <cstring>
 #include <windows.h>
@@ -167,6 +168,7 @@ bool OpenCodePage(const char *name)
 			ByteLength[b] = static_cast<unsigned char>(ConvertCharacter(&one, 1, ByteUtf8[b]));
 		}
 	KeepsAscii = ConversionKeepsAscii();
+	ForgetPageBytes();
 	return true;
 }
 

@@ -4,6 +4,7 @@
 // that no text is ever cut and nothing grows.
 #include "shown/escape.h"
 #include "shown/code_page.h"
+#include "shown/page_bytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -73,11 +74,15 @@ static void Put(const Field &field, const char *bytes, size_t n)
 }
 
 // A byte as the four characters \xHH; inside a JSON string the backslash
-// itself must be escaped.
+// itself must be escaped. In a URI the byte is percent-encoded as itself,
+// past the percent step, which would encode the '%' again.
 static void PutHexByte(const Field &field, unsigned char b)
 {
 	char text[5] = {'\\', '\\', 'x', HexDigits[b >> 4], HexDigits[b & 15]};
-	if (field.Style == EscapeStyle::Json)
+	if (field.Style == EscapeStyle::Uri) {
+		char escaped[3] = {'%', HexDigits[b >> 4], HexDigits[b & 15]};
+		Append(field.Out, escaped, 3);
+	} else if (field.Style == EscapeStyle::Json)
 		Put(field, text, 5);
 	else
 		Put(field, text + 1, 4);
@@ -163,9 +168,14 @@ static void PutAsciiEscaped(const Field &field, unsigned char b)
 	}
 }
 
-// Escapes UTF-8 (or, for Quoted, raw) bytes for the style.
+// Escapes UTF-8 (or, for Quoted, raw) bytes for the style. A URI's piece
+// needs nothing here: its percent step encodes what it does not keep.
 static void PutEscaped(const Field &field, std::string_view bytes)
 {
+	if (field.Style == EscapeStyle::Uri) {
+		Put(field, bytes.data(), bytes.size());
+		return;
+	}
 	for (size_t i = 0; i < bytes.size();) {
 		size_t run = field.Style == EscapeStyle::Plain ? i + PrintableAsciiRun(bytes.substr(i)) : i;
 		while (run < bytes.size() &&
@@ -201,34 +211,73 @@ static void PutEscaped(const Field &field, std::string_view bytes)
 static constexpr size_t ConvertedRoom = 4096;
 static constexpr size_t PieceBytes = ConvertedRoom / 16;
 
+// Where the next byte that a line shows as the stream's byte stands in raw,
+// from a character's start on; raw.size() when there is none. The bytes
+// after a first byte that does not convert on its own are stepped over in
+// pairs, so that the second byte of a two-byte character is never taken for
+// one.
+static size_t NextByteShownAsItself(std::string_view raw, size_t from)
+{
+	bool longCharacters = PageHasLongCharacters();
+	size_t i = from;
+	while (i < raw.size()) {
+		unsigned char b = static_cast<unsigned char>(raw[i]);
+		if (PageByteShownAsItself(b))
+			return i;
+		i += longCharacters && b >= 0x80 && PageByteAlone(b) == NoCodePoint ? 2 : 1;
+	}
+	return raw.size();
+}
+
+// Shows a byte that the page makes a control character as the stream's
+// byte; a CR or LF that the percent step encodes goes to it as itself.
+static void PutByteAsItself(const Field &field, unsigned char b)
+{
+	unsigned cp = PageByteAlone(b);
+	if ((cp == '\r' || cp == '\n') && field.Kept != nullptr &&
+	    !field.Kept(static_cast<unsigned char>(cp))) {
+		char itself = static_cast<char>(cp);
+		Put(field, &itself, 1);
+		return;
+	}
+	PutHexByte(field, b);
+}
+
 // Converts raw piece by piece into a buffer of its own and shows each piece,
 // then what the converter held back; a byte that does not convert is shown
 // as \xHH and skipped. The converter writes whole characters only, so no
-// piece ends inside one.
+// piece ends inside one. On a line, a piece also ends before a byte that is
+// shown as itself, and the conversion goes on after it in the same state.
 static void PutConverted(const Field &field, std::string_view raw)
 {
 	char converted[ConvertedRoom];
-	const char *in = raw.data();
-	size_t inLeft = raw.size();
+	bool onLine = field.Style == EscapeStyle::Plain || field.Style == EscapeStyle::PlainBetweenQuotes;
+	size_t asItself = onLine ? NextByteShownAsItself(raw, 0) : raw.size();
+	size_t at = 0;
 	StartConversion();
-	while (inLeft > 0) {
-		const char *pieceStart = in;
-		size_t piece = inLeft < PieceBytes ? inLeft : PieceBytes;
+	while (at < raw.size()) {
+		if (at == asItself) {
+			PutByteAsItself(field, static_cast<unsigned char>(raw[at]));
+			asItself = NextByteShownAsItself(raw, ++at);
+			continue;
+		}
+		size_t piece = asItself - at < PieceBytes ? asItself - at : PieceBytes;
+		const char *in = raw.data() + at;
 		size_t pieceLeft = piece;
 		bool badByte = false;
 		size_t n = ConvertSome(in, pieceLeft, converted, sizeof converted, badByte);
-		inLeft -= piece - pieceLeft;
+		size_t taken = piece - pieceLeft;
 		PutEscaped(field, std::string_view(converted, n));
 		// A stop inside a piece that ends before the text does may be a
 		// sequence the piece's end cut: the next piece begins with it. A
 		// converter that neither took nor gave anything is treated as stopped
 		// at a bad byte, so that the loop always moves on.
-		bool cutByPiece = badByte && in != pieceStart && piece < inLeft + (piece - pieceLeft);
-		bool stuck = n == 0 && in == pieceStart;
-		if (inLeft > 0 && !cutByPiece && (badByte || stuck)) {
-			PutHexByte(field, static_cast<unsigned char>(*in));
-			++in;
-			--inLeft;
+		bool cutByPiece = badByte && taken > 0 && at + piece < raw.size();
+		bool stuck = n == 0 && taken == 0;
+		at += taken;
+		if (at < raw.size() && at != asItself && !cutByPiece && (badByte || stuck)) {
+			PutHexByte(field, static_cast<unsigned char>(raw[at]));
+			++at;
 		}
 	}
 	for (size_t n; (n = ConvertRest(converted, sizeof converted)) > 0;)

@@ -11,6 +11,8 @@ enum class EscapeStyle {
 	PlainBetweenQuotes, // as Plain, between double quotes, where " and \ become \" and \\ too
 	Json,   // a JSON string body: valid UTF-8 kept, controls as \u00HH, other bytes as the text \xHH
 	Quoted, // the raw view: printable ASCII only, with \" and \\; every other byte as \xHH
+	Uri,    // a piece of a URI: valid UTF-8 as it is for the percent step, a byte that does not
+	        // convert as %HH of that byte
 };
 
 // A last step for a field inside a URI or a workflow command: the shown bytes
@@ -29,9 +31,12 @@ inline constexpr size_t ShownWordsRoom = 4096;
 // bytes per byte, is shown whole, in pieces, and out never grows.
 void ShowInto(std::string &out, size_t limit, void (*writeOut)());
 
-// Appends raw stream bytes to out in the given style. Plain, PlainBetweenQuotes
-// and Json first convert them from the chosen code page to UTF-8 (bytes that do
-// not convert come out as \xHH); Quoted shows the raw bytes. With kept, the
+// Appends raw stream bytes to out in the given style. Plain, PlainBetweenQuotes,
+// Json and Uri first convert them from the chosen code page to UTF-8 (bytes
+// that do not convert come out as \xHH, in Uri as %HH); Quoted shows the raw
+// bytes. On a line (Plain, PlainBetweenQuotes) a byte that the page makes a
+// control character is shown as the stream's byte, \xHH, like one that does
+// not convert. With kept, the
 // bytes that come out then pass its percent step; a CR or LF converted from
 // the stream goes to that step as itself, rather than as \x0D or \x0A, when
 // the step does not keep it. A string other than the one given to ShowInto

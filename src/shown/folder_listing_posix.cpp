@@ -3,9 +3,12 @@
 #include "shown/folder_listing.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -54,12 +57,39 @@ bool ListFolder(const char *path, void (*each)(std::string_view name, void *cont
 	return complete;
 }
 
-bool HostNamesKeepCase()
+bool HostNamesIgnoreCase()
 {
-	return true;
+	return false;
 }
 
 char HostFolderSeparator()
 {
 	return '/';
+}
+
+bool HostCurrentFolder(char *path, size_t size, int &error)
+{
+	if (getcwd(path, size) != nullptr)
+		return true;
+	error = errno;
+	return false;
+}
+
+// realpath(3) with room for PATH_MAX bytes, then a check that the path is a
+// folder.
+bool HostFolderPath(const char *given, char *path, size_t size, int &error)
+{
+	char resolved[PATH_MAX];
+	struct stat status;
+	if (realpath(given, resolved) == nullptr || stat(resolved, &status) != 0) {
+		error = errno;
+		return false;
+	}
+	size_t length = std::strlen(resolved);
+	if (!S_ISDIR(status.st_mode) || length >= size) {
+		error = S_ISDIR(status.st_mode) ? ENAMETOOLONG : ENOTDIR;
+		return false;
+	}
+	std::memcpy(path, resolved, length + 1);
+	return true;
 }

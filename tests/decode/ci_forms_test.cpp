@@ -76,11 +76,11 @@ TEST(SarifForm, FileNamesAsUris)
 	    {"\x81"
 	     "BER.ASM",
 	     "%C3%BCBER.ASM"},                   // CP437 ü as UTF-8
-	    {"C:\\X.ASM", "C%3A%5CX.ASM"},       // no scheme, no backslash
+	    {"C:\\X.ASM", "C%3A/X.ASM"},         // a drive not given: no scheme, its folders as segments
 	    {"/src/A.ASM", "file:///src/A.ASM"}, // absolute: not a host name
 	    {"A\x1b"
 	     "B",
-	     "A%5Cx1BB"}, // a control byte as it is shown
+	     "A%1BB"}, // a control byte as the byte itself
 	};
 	for (const auto &[file, uri] : cases) {
 		nlohmann::json result = OnlyResult(FileRecord(file) + Diagnostic(2, "Fehler", "x"));
@@ -97,22 +97,22 @@ TEST(SarifForm, RulesLevelsAndRegions)
 	} cases[] = {
 	    {FileRecord("A") + Diagnostic(17, "Fehler", "x"),
 	     json::parse(R"({"ruleId":"Fehler","level":"error","locations":[{"physicalLocation":
-	         {"artifactLocation":{"uri":"A"},"region":{"startLine":17}}}]})")},
+	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"},"region":{"startLine":17}}}]})")},
 	    {FileRecord("A") + Diagnostic(23, "Warnung (Makro INIT)", "x"),
 	     json::parse(R"({"ruleId":"Warnung","level":"warning","locations":[{"physicalLocation":
-	         {"artifactLocation":{"uri":"A"},"region":{"startLine":23}}}]})")},
+	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"},"region":{"startLine":23}}}]})")},
 	    {FileRecord("A") + Message(118, 5, "Hinweis : x"),
 	     json::parse(R"({"ruleId":"Hinweis","level":"note","locations":[{"physicalLocation":
-	         {"artifactLocation":{"uri":"A"},"region":{"startLine":118,"startColumn":5}}}]})")},
+	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"},"region":{"startLine":118,"startColumn":5}}}]})")},
 	    {Summary("A", "Fehler: 3"),
 	     json::parse(R"({"ruleId":"summary","level":"note","locations":[{"physicalLocation":
-	         {"artifactLocation":{"uri":"A"},"region":{"startLine":1,"startColumn":1}}}]})")},
+	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"},"region":{"startLine":1,"startColumn":1}}}]})")},
 	    {FileRecord("A") + Diagnostic(0, "Fehler", "x"),
 	     json::parse(R"({"ruleId":"Fehler","level":"error","locations":[{"physicalLocation":
-	         {"artifactLocation":{"uri":"A"}}}],"properties":{"line":0,"column":256}})")},
+	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"}}}],"properties":{"line":0,"column":256}})")},
 	    {FileRecord("A") + Message(9, 0, "Fehler : x"),
 	     json::parse(R"({"ruleId":"Fehler","level":"error","locations":[{"physicalLocation":
-	         {"artifactLocation":{"uri":"A"},"region":{"startLine":9}}}]
+	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"},"region":{"startLine":9}}}]
 	         ,"properties":{"line":9,"column":0}})")},
 	    {Message(4, 256, "bare"), json::parse(R"({"ruleId":"unclassified","level":"error",
 	         "properties":{"line":4,"column":256}})")},

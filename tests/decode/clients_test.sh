@@ -148,12 +148,14 @@ END
 sarif_validate() {
 	[ -n "$validator" ] && [ -x "$validator" ] ||
 		fail "the SARIF validator is missing ('$validator'): run 'bash scripts/deps.sh test'"
-	local name status args
+	local name status args folder
 	for name in "$@"; do
 		args=()
 		[ ! -f "$work/$name.args" ] || read -ra args <"$work/$name.args"
+		folder=$work
+		[ ! -f "$work/$name.folder" ] || folder=$(cat "$work/$name.folder")
 		set +e
-		(cd "$work" && "$bin/asmfilter-decode" --sarif "${args[@]}" "$work/$name.stream" >"$work/$name.sarif" 2>/dev/null)
+		(cd "$folder" && "$bin/asmfilter-decode" --sarif "${args[@]}" "$work/$name.stream" >"$work/$name.sarif" 2>/dev/null)
 		status=$?
 		set -e
 		[ "$status" -eq "$(cat "$work/$name.status")" ] || fail "$name: the decoder ended with $status"
@@ -187,18 +189,24 @@ sarif_validator() {
 	printf '%s\r\n' 'A%#?.ASM : Fehler in Zeile 0 : x' $'\x81BER.ASM : Warnung in Zeile 4 : y' \
 		'C:\SRC\X.INC : Hinweis in Zeile 5 : z' | "$bin/asmfilter" >"$work/odd.stream"
 	echo 0 >"$work/odd.status"
-	# Paths found in a tree: relative URIs from a relative folder, file: URIs
-	# from an absolute one.
+	# Paths found in a tree: relative URIs from the current folder (SRCROOT)
+	# for a file inside it, however the folder is given, file: URIs for one
+	# outside it.
 	make_tree
+	mkdir "$work/other"
 	"$bin/asmfilter" <"$work/tree.log" >"$work/relative.stream"
 	echo 0 >"$work/relative.status"
-	echo "--dir tree" >"$work/relative.args"
+	echo "--dir $work/tree" >"$work/relative.args"
 	cp "$work/relative.stream" "$work/absolute.stream"
 	echo 0 >"$work/absolute.status"
-	echo "--dir $work/tree" >"$work/absolute.args"
+	echo "--dir ../tree" >"$work/absolute.args"
+	echo "$work/other" >"$work/absolute.folder"
 	sarif_validate sample broken stopped odd relative absolute
 	grep -c '"ruleId"' "$work/sample.sarif" | grep -qx 11 || fail "expected 11 results in the sample"
-	grep -q '"uri":"tree/inc/io.inc"' "$work/relative.sarif" || fail "no relative URI of inc/io.inc"
+	grep -q '"uri":"tree/inc/io.inc","uriBaseId":"SRCROOT"' "$work/relative.sarif" ||
+		fail "no relative URI of inc/io.inc"
+	grep -q "\"originalUriBaseIds\":{\"SRCROOT\":{\"uri\":\"file://$work/\"}}" "$work/relative.sarif" ||
+		fail "no SRCROOT of the current folder"
 	grep -q "\"uri\":\"file://$work/tree/inc/io.inc\"" "$work/absolute.sarif" || fail "no file: URI of inc/io.inc"
 }
 

@@ -229,6 +229,31 @@ TEST(Decode, UsageErrors)
 	RunResult directory = Decode("", {"/tmp"});
 	EXPECT_EQ(directory.ExitStatus, 2);
 	EXPECT_EQ(directory.Errors, "asmfilter-decode: cannot read /tmp: Is a directory\n");
+	// A very long name or code page is shortened in its middle; the line
+	// keeps its reason whole.
+	std::string longPath;
+	for (int i = 0; i < 2400; ++i)
+		longPath += "d/";
+	longPath += "x";
+	const std::string longPage(5000, 'P');
+	struct {
+		std::vector<std::string> Args;
+		std::string Ending;
+	} longOnes[] = {
+	    {{longPath}, "d/d/x': File name too long\n"},
+	    {{"--encoding", longPage}, "PPP' for --encoding (see asmfilter-decode --help)\n"},
+	    {{"--github", longPath}, "d/d/x': File name too long\n"},
+	    {{"--dir", longPath.substr(0, 4000)},
+	     "/d/d/': No such file or directory (see asmfilter-decode --help)\n"},
+	};
+	for (const auto &c : longOnes) {
+		RunResult r = Decode("", c.Args);
+		EXPECT_EQ(r.ExitStatus, 2);
+		EXPECT_TRUE(r.Errors.ends_with(c.Ending)) << r.Errors;
+		EXPECT_NE(r.Errors.find("..."), std::string::npos) << r.Errors;
+		EXPECT_LT(r.Errors.size(), 400u);
+		EXPECT_EQ(std::count(r.Errors.begin(), r.Errors.end(), '\n'), 1) << r.Errors;
+	}
 }
 
 TEST(Decode, HelpAndVersion)
@@ -304,6 +329,10 @@ TEST(Decode, CodePages)
 	    {{"--records", "--encoding", "CP850"}, records},
 	    {{"--encoding", "CP1252"},
 	     "M\xe2\x80\x9eRZ.ASM:5:256: warning: Warnung : gek\\x81rzt \xc3\xa1 \xe2\x80\xba \\x01\n"},
+	    // In ISO-8859-1, 84, 81 and 9B are control characters: a line shows
+	    // the stream's byte, as for 01.
+	    {{"--encoding", "ISO-8859-1"},
+	     "M\\x84RZ.ASM:5:256: warning: Warnung : gek\\x81rzt \xc3\xa1 \\x9B \\x01\n"},
 	    {{"--json", "--encoding", "CP1252"},
 	     "{\"file\":\"M\xe2\x80\x9eRZ.ASM\",\"line\":5,\"column\":256,\"level\":\"warning\","
 	     "\"text\":\"Warnung : gek\\\\x81rzt \xc3\xa1 \xe2\x80\xba \\u0001\"}\n"},

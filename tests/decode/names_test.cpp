@@ -72,8 +72,16 @@ TEST_F(NameTree, EachPartIsLookedUpInItsFolder)
 	    {"an upper-case umlaut in UTF-8", r, {"--encoding", "UTF-8"}, "\u00dcBER.ASM", "\u00fcber.asm"},
 	    {"the same bytes win", r, {}, "twin.asm", "twin.asm"},
 	    {"else the first in byte order", r, {}, "TWIN.ASM", "Twin.asm"},
-	    {"a folder up", r + "/inc", {}, "..\\BOOT.ASM", "../boot.asm"},
-	    {"a folder up from --dir", r, {"--dir", "inc"}, "..\\INC\\.\\DISK.INC", "inc/../inc/./disk.inc"},
+	    {"a folder up: outside the current folder, absolute",
+	     r + "/inc",
+	     {},
+	     "..\\BOOT.ASM",
+	     r + "/boot.asm"},
+	    {"a folder up from --dir, inside the current folder",
+	     r,
+	     {"--dir", "inc"},
+	     "..\\INC\\.\\DISK.INC",
+	     "inc/disk.inc"},
 	    {"--dir other than the current folder",
 	     r + "/elsewhere",
 	     {"--dir", r},
@@ -197,54 +205,73 @@ static bool RunCountingOpens(const std::string &records, const std::string &root
 	return true;
 }
 
-// Names that repeat, and many that do not exist, list each folder once: the
-// trace of a run over 2000 messages opens the tree's root and its folder
+// Names that repeat, and many that do not exist, list each folder once, and
+// so does every spelling of a folder (".\\", "SUB\\..\\", chains of them):
+// the trace of a run over 2000 messages opens the tree's root and its folder
 // inc, in which none of the names is found, one time each.
-TEST_F(NameTree, EachFolderIsListedOnce)
+TEST_F(NameTree, EachFolderIsListedOnceHoweverSpelt)
 {
-	std::string records;
-	for (int i = 0; i < 1000; ++i)
-		records += FileRecord(i % 2 == 0 ? "BOOT.ASM" : "MISSING.ASM") +
-		           Diagnostic(1, "Fehler", "x") + FileRecord("INC\\F" + std::to_string(i) + ".INC") +
-		           Diagnostic(2, "Fehler", "y");
-	RunResult run;
-	std::vector<size_t> opened;
-	if (!RunCountingOpens(records, Root, run, {Root, Root + "/inc"}, opened))
-		GTEST_SKIP() << "strace is not installed";
-	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
-	EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 2000);
-	EXPECT_EQ(opened, (std::vector<size_t>{1, 1})) << "the root folder, then inc";
+	std::string repeated, spelt;
+	for (int i = 0; i < 1000; ++i) {
+		std::string name = "MISSING" + std::to_string(i) + ".ASM";
+		repeated += FileRecord(i % 2 == 0 ? "BOOT.ASM" : "MISSING.ASM") +
+		            Diagnostic(1, "Fehler", "x") + FileRecord("INC\\F" + std::to_string(i) + ".INC") +
+		            Diagnostic(2, "Fehler", "y");
+		std::string spelling = i % 3 == 0   ? ".\\" + name
+		                       : i % 3 == 1 ? "INC\\..\\SRC\\..\\.\\" + name
+		                                    : name;
+		spelt += FileRecord(spelling) + Diagnostic(1, "Fehler", "x") +
+		         FileRecord("INC\\.\\..\\INC\\" + name) + Diagnostic(2, "Fehler", "y");
+	}
+	for (const std::string &records : {repeated, spelt}) {
+		RunResult run;
+		std::vector<size_t> opened;
+		if (!RunCountingOpens(records, Root, run, {Root, Root + "/inc"}, opened))
+			GTEST_SKIP() << "strace is not installed";
+		EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+		EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 2000);
+		EXPECT_EQ(opened, (std::vector<size_t>{1, 1})) << "the root folder, then inc";
+	}
 }
 
-// A folder whose names do not fit the decoder's fixed store of listings is
-// not listed again for every name that is not in it: its names' hashes are
-// kept, and only a name that may be there makes it be listed.
-TEST_F(NameTree, AFolderTooLargeToKeepIsNotListedForEveryName)
+// Folders whose names do not fit the decoder's fixed store of listings are
+// not listed again for every name that is not in them, even when names in
+// two of them come in turn: their names' hashes are kept, and only a name
+// that may be there has its folder listed, once for each such name.
+TEST_F(NameTree, FoldersTooLargeToKeepAreListedABoundedNumberOfTimes)
 {
-	const std::string huge = Root + "/huge";
-	ASSERT_EQ(mkdir(huge.c_str(), 0700), 0);
-	// 12,000 names of 50 bytes: more than the store holds.
-	for (int i = 0; i < 12000; ++i) {
-		std::string name =
-		    huge + "/a_file_with_a_rather_long_name_number_" + std::to_string(100000 + i) + ".asm";
-		close(open(name.c_str(), O_WRONLY | O_CREAT, 0600));
+	const std::string huge[2] = {Root + "/huge1", Root + "/huge2"};
+	const std::string longPart(230, 'n');
+	// 4,500 names of 240 bytes in each: more than the store holds.
+	for (const std::string &folder : huge) {
+		ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+		for (int i = 0; i < 4500; ++i) {
+			std::string name = folder + "/" + longPart + std::to_string(100000 + i) + ".a";
+			close(open(name.c_str(), O_WRONLY | O_CREAT, 0600));
+		}
 	}
+	std::string upper(230, 'N');
 	std::string records;
-	for (int i = 0; i < 1000; ++i)
-		records +=
-		    FileRecord("HUGE\\MISSING" + std::to_string(i) + ".ASM") + Diagnostic(1, "Fehler", "x");
-	records += FileRecord("HUGE\\A_FILE_WITH_A_RATHER_LONG_NAME_NUMBER_100123.ASM") +
-	           Diagnostic(2, "Fehler", "y");
+	for (int round = 0; round < 5; ++round)
+		for (int i = 0; i < 400; ++i) {
+			std::string folder = i % 2 == 0 ? "HUGE1\\" : "HUGE2\\";
+			records += FileRecord(folder + "MISSING" + std::to_string(i) + ".ASM") +
+			           Diagnostic(1, "Fehler", "x");
+			if (i % 100 < 2)
+				records += FileRecord(folder + upper + std::to_string(100000 + i) + ".A") +
+				           Diagnostic(2, "Fehler", "y");
+		}
 	RunResult run;
 	std::vector<size_t> opened;
-	if (!RunCountingOpens(records, Root, run, {huge}, opened))
+	if (!RunCountingOpens(records, Root, run, {huge[0], huge[1]}, opened))
 		GTEST_SKIP() << "strace is not installed";
 	EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
-	EXPECT_NE(run.Output.find(huge + "/a_file_with_a_rather_long_name_number_100123.asm:2:256:"),
-	          std::string::npos)
-	    << run.Output.substr(run.Output.size() > 400 ? run.Output.size() - 400 : 0);
-	// Three listings when it is first met, then one for each name whose hash
-	// it may hold: a few of the thousand at most.
-	EXPECT_GE(opened[0], 1u);
-	EXPECT_LE(opened[0], 40u);
+	EXPECT_NE(run.Output.find("huge1/" + longPart + "100200.a:2:"), std::string::npos);
+	EXPECT_NE(run.Output.find("huge2/" + longPart + "100301.a:2:"), std::string::npos);
+	// Once for the hashes of each, then once for each of the four names in
+	// it that it holds, and now and then for a name whose hash it may hold.
+	for (size_t n : opened) {
+		EXPECT_GE(n, 5u);
+		EXPECT_LE(n, 7u);
+	}
 }

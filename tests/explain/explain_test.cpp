@@ -242,7 +242,7 @@ TEST(Explain, CodePage)
 	} cases[] = {
 	    {{}, "gekürzt ß"},
 	    {{"--encoding", "CP850"}, "gekürzt ß"},
-	    {{"--encoding=ISO-8859-1"}, "gek\\xC2\\x81rzt á"},
+	    {{"--encoding=ISO-8859-1"}, "gek\\x81rzt á"}, // a control character: the stream's byte
 	    {{"--encoding", "UTF-8"}, "gek\\x81rzt \\xE1"},
 	};
 	for (const auto &c : cases) {

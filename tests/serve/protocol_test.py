@@ -115,16 +115,18 @@ def end(client, status=0):
 
 
 def decode_json(ws, stream):
-    """The decoder's --json of stream, with the workspace as --dir. On
-    Windows the decoder runs in the workspace and its relative paths are
-    joined to it here: its JSON of a path under --dir there holds a bare
-    backslash between the folder and the name."""
-    folder = [] if WINDOWS else ["--dir", ws.root]
-    result = subprocess.run(EMULATOR + [DECODER, "--json", *folder], input=stream, capture_output=True, cwd=ws.root)
+    """The decoder's --json of stream, run in the workspace with it as
+    --dir; a path relative to it (a file inside it) is joined to it, as the
+    server gives every file absolute."""
+    root = host_path(ws.root)
+    result = subprocess.run(EMULATOR + [DECODER, "--json", "--dir", root], input=stream, capture_output=True,
+                            cwd=ws.root)
     messages = [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
+    separator = "\\" if WINDOWS else "/"
     for m in messages:
-        if WINDOWS and not m["file"][1:3] == ":\\":
-            m["file"] = host_path(ws.root) + "\\" + m["file"]
+        absolute = m["file"][1:3] == ":\\" if WINDOWS else m["file"].startswith("/")
+        if not absolute:
+            m["file"] = root + separator + m["file"]
     return messages
 
 
@@ -267,6 +269,30 @@ def test_diagnostics_match_the_decoder():
                   os.path.join(ws.root, "inc/io.inc") in got, "inc/io.inc found by its case")
         end(client)
     finally:
+        ws.remove()
+
+
+def test_workspace_through_a_link():
+    """A workspace the client names through a symbolic link: the files keep
+    the client's spelling, so that it finds its documents."""
+    if WINDOWS:
+        return
+    ws = Workspace()
+    link = ws.root + "-link"
+    try:
+        make_tree(ws)
+        os.symlink(ws.root, link)
+        ws.write(TREE_STREAM)
+        client = server(ws)
+        client.initialize(link)
+        got = wait_published(client, 6)
+        inside = [uri for uri in got if not uri.endswith("/NOCH.ASM")]
+        check(all(path_of(uri).startswith(link + "/") for uri in got), "not from the link: %s" % list(got))
+        check(os.path.join(link, "inc/io.inc") in [path_of(u) for u in inside], "inc/io.inc: %s" % list(got))
+        end(client)
+    finally:
+        if os.path.islink(link):
+            os.remove(link)
         ws.remove()
 
 
@@ -488,7 +514,8 @@ def test_progress():
 
 GROUPS = {
     "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers],
-    "diagnostics": [test_diagnostics_match_the_decoder, test_many_diagnostics_of_one_file],
+    "diagnostics": [test_diagnostics_match_the_decoder, test_workspace_through_a_link,
+                    test_many_diagnostics_of_one_file],
     "clearing": [test_clearing],
     "coalescing": [test_coalescing],
     "shutdown": [test_shutdown_stops_the_build],

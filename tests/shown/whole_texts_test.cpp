@@ -4,6 +4,7 @@
 // UTF-16. The tools' own words stay as they are written.
 #include "support/run_program.h"
 #include "support/stream_bytes.h"
+#include "support/uri_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -111,20 +112,6 @@ static std::string RuleKind(const RawMessage &m)
 	if (extra != std::string::npos && kind.back() == ')')
 		kind.resize(extra);
 	return kind;
-}
-
-static std::string PercentDecoded(const std::string &s)
-{
-	std::string out;
-	for (size_t i = 0; i < s.size(); ++i) {
-		if (s[i] == '%' && i + 2 < s.size()) {
-			out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-			i += 2;
-		} else {
-			out += s[i];
-		}
-	}
-	return out;
 }
 
 static std::vector<std::string> LinesOf(const std::string &s)

@@ -91,6 +91,8 @@ same_output() {
 	local expected=$?
 	run "$program" "$@" <"$input" >"$work/windows.out" 2>"$work/windows.err"
 	local status=$?
+	# A SARIF log names the current folder, which Windows sees on drive Z:.
+	sed -i 's|"SRCROOT":{"uri":"file:///Z:/|"SRCROOT":{"uri":"file:///|' "$work/windows.out"
 	if [ "$status" -ne "$expected" ] || ! cmp -s "$work/linux.out" "$work/windows.out" ||
 		! cmp -s "$work/linux.err" "$work/windows.err"; then
 		fail "$program $* < $(basename "$input"): status $status (Linux $expected), output differs:"
@@ -145,19 +147,74 @@ done
 same_output asmfilter-decode "$work/every-byte.stream" --encoding cp850 --no-resolve
 same_output asmfilter-decode "$work/every-byte.stream" --encoding NO-SUCH-PAGE
 
-# File names on Windows: `\` stays the separator, a drive and the folder of
-# relative names are mapped as on Linux, and no case is looked up (Windows
-# ignores it), so the parts are shown as the stream has them.
+# File names on Windows: every spelling of a file, in every form, is one
+# path, in the file's own spelling; `\` separates folders, JSON escapes it,
+# and a URI has `/` (file:///Z:/... for a file outside the current folder).
+# The tree is under Wine's drive Z:, which is the Linux root.
+tree=$work/tree
+mkdir -p "$tree/proj/src" "$tree/common"
+: >"$tree/proj/src/Main.Asm"
+: >"$tree/common/Macros.INC"
 python3 -c '
 import sys
-def message(name, line):
-    return b"\0" + name + b"\0" + b"\1" + bytes([line, 0, 0, 1]) + b"Fehler\0"
-sys.stdout.buffer.write(b"BI#PIP#OK\0" + message(b"C:\\PROJ\\MAIN.ASM", 1) + message(b"INC\\DISK.INC", 2)
-    + message(b"\\ROOT\\A.ASM", 3) + message(b"D:\\X.ASM", 4) + b"\x7f")' >"$work/names.stream"
-run asmfilter-decode --drive 'c=D:\work\' --dir build <"$work/names.stream" >"$work/names.out"
-printf '%s\n' 'D:\work\PROJ\MAIN.ASM:1:256: error: Fehler' 'build\INC\DISK.INC:2:256: error: Fehler' \
-	'\ROOT\A.ASM:3:256: error: Fehler' 'D:\X.ASM:4:256: error: Fehler' | cmp -s - "$work/names.out" && pass ||
-	fail "file names on Windows: $(cat "$work/names.out")"
+def message(name):
+    return b"\0" + name + b"\0" + b"\1\7\0\0\1Fehler : x\0"
+names = [b"MAIN.ASM", b"C:\\PROJ\\SRC\\MAIN.ASM", b".\\MAIN.ASM", b"INC\\..\\MAIN.ASM", b"c:\\proj\\src\\main.asm",
+    b"C:\\..\\PROJ\\SRC\\MAIN.ASM", b"C:/PROJ/SRC/MAIN.ASM", b"..\\..\\COMMON\\MACROS.INC", b"..\\INC\\..\\..\\COMMON\\MACROS.INC"]
+sys.stdout.buffer.write(b"BI#PIP#OK\0" + b"".join(message(n) for n in names) + b"\x7f")' >"$work/names.stream"
+windows_tree="Z:$(printf '%s' "$tree" | tr / '\\')"
+validator=$source/build/tools/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+for form in "" --json --github --sarif; do
+	(cd "$tree/proj/src" && run asmfilter-decode --drive "C=$windows_tree" ${form:+"$form"}) \
+		<"$work/names.stream" >"$work/names.out"
+	# Each path shown, taken to its Linux path: Z:\x\y is /x/y, a relative
+	# path is from the current folder, a URI is decoded.
+	python3 - "$form" "$work/names.out" "$tree" >"$work/names.check" <<'END'
+import json, os, sys, urllib.parse
+form, out, tree = sys.argv[1], open(sys.argv[2], encoding="utf-8").read(), sys.argv[3]
+here = tree + "/proj/src"
+def linux(path):
+    if path.startswith("Z:\\"):
+        return path[2:].replace("\\", "/")
+    return os.path.normpath(os.path.join(here, path.replace("\\", "/")))
+paths = []
+if form == "--sarif":
+    run = json.loads(out)["runs"][0]
+    base = run["originalUriBaseIds"]["SRCROOT"]["uri"]
+    for result in run["results"]:
+        artifact = result["locations"][0]["physicalLocation"]["artifactLocation"]
+        uri = artifact["uri"]
+        if artifact.get("uriBaseId") == "SRCROOT":
+            uri = base + uri
+        assert uri.startswith("file:///Z:/"), uri
+        paths.append(urllib.parse.unquote(uri[len("file:///Z:"):], errors="strict"))
+else:
+    for line in out.splitlines():
+        if form == "--json":
+            paths.append(linux(json.loads(line)["file"]))
+        elif form == "--github":
+            value = line[line.index(" file=") + 6:line.index(",line=")]
+            paths.append(linux(urllib.parse.unquote(value)))
+        else:
+            paths.append(linux(line[:line.index(":7:")]))
+print("\n".join(paths))
+END
+	[ $? -eq 0 ] || { fail "file names on Windows ($form): the output does not parse: $(head -c 300 "$work/names.out")"; continue; }
+	{ for _ in 1 2 3 4 5 6 7; do echo "$tree/proj/src/Main.Asm"; done
+	  for _ in 1 2; do echo "$tree/common/Macros.INC"; done; } | cmp -s - "$work/names.check" && pass ||
+		fail "file names on Windows ($form): $(cat "$work/names.check")"
+	if [ "$form" = --sarif ] && [ -x "$validator" ]; then
+		cp "$work/names.out" "$work/names.sarif"
+		"$validator" validate "$work/names.sarif" -o "$work/names.validation" --log ForceOverwrite \
+			>/dev/null 2>&1 && ! grep -q '"level": *"error"' "$work/names.validation" && pass ||
+			fail "file names on Windows: the SARIF validator finds errors"
+	fi
+done
+# A folder given that does not exist is a usage error naming it.
+run asmfilter-decode --dir 'Z:\no\such\folder' <"$work/names.stream" >/dev/null 2>"$work/names.err"
+status=$?
+[ "$status" -eq 2 ] && grep -qF "asmfilter-decode: --dir 'Z:\\no\\such\\folder': " "$work/names.err" && pass ||
+	fail "a --dir that does not exist on Windows: status $status, $(cat "$work/names.err")"
 
 # The explainer on every input, as text and as JSON.
 for input in "$inputs"/*; do

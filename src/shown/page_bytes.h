@@ -1,0 +1,27 @@
+// What each byte of the code page gives when it stands alone, learnt from the
+// converter the first time it is asked and kept until another page is opened.
+// Both the escaping (a byte that is a control character) and the name lookup
+// (the page's letters, its two-byte characters) ask it.
+#pragma once
+
+#include <cstddef>
+
+// No code point: the byte does not convert on its own (the first byte of a
+// two-byte character, or a byte the page does not use).
+inline constexpr unsigned NoCodePoint = 0xFFFFFFFFu;
+
+// Forgets what was learnt; each OpenCodePage calls it.
+void ForgetPageBytes();
+
+// The code point the byte converts to on its own, or NoCodePoint.
+unsigned PageByteAlone(unsigned char b);
+
+// True when a line shows the byte as the stream's byte rather than as what
+// it converts to: it converts on its own to a control character (00 to 1F,
+// 7F, 80 to 9F), other than the ASCII control of its own value, whose
+// escape would read as other bytes.
+bool PageByteShownAsItself(unsigned char b);
+
+// True when some byte from 80 on does not convert on its own: the page has
+// characters of more than one byte (Shift-JIS, GBK, EUC, UTF-8, ...).
+bool PageHasLongCharacters();

@@ -29,8 +29,14 @@ bool StartUriNaming(const NameFolders &folders, const std::string &workspace, st
 	NameFolderTrouble trouble;
 	if (StartNameLookup(folders, trouble))
 		return true;
-	problem = trouble.Option == nullptr ? std::string("cannot find the current folder")
-	                                    : std::string(trouble.Option) + " '" + trouble.Folder + "'";
+	bool isWorkspace = trouble.Option != nullptr && folders.Dir != nullptr &&
+	                   trouble.Folder == folders.Dir && GivenWorkspace == folders.Dir;
+	if (trouble.Option == nullptr)
+		problem = "cannot find the current folder";
+	else if (isWorkspace)
+		problem = "the workspace folder '" + GivenWorkspace + "'";
+	else
+		problem = std::string(trouble.Option) + " '" + trouble.Folder + "'";
 	problem += std::string(": ") + HostErrorText(trouble.Error);
 	return false;
 }

@@ -114,16 +114,20 @@ def end(client, status=0):
     check(got == status, "exit status %s, expected %s; stderr: %s" % (got, status, client.stderr))
 
 
-def decode_json(ws, stream):
+def decode_json(ws, stream, options=()):
     """The decoder's --json of stream, run in the workspace with it as
-    --dir; a path relative to it (a file inside it) is joined to it, as the
-    server gives every file absolute."""
+    --dir (unless options give one); a path relative to it (a file inside
+    it, or a name taken as written) is joined to it, as the server gives
+    every file absolute."""
     root = host_path(ws.root)
-    result = subprocess.run(EMULATOR + [DECODER, "--json", "--dir", root], input=stream, capture_output=True,
+    folder = [] if "--dir" in options else ["--dir", root]
+    result = subprocess.run(EMULATOR + [DECODER, "--json", *folder, *options], input=stream, capture_output=True,
                             cwd=ws.root)
     messages = [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
     separator = "\\" if WINDOWS else "/"
     for m in messages:
+        if "--no-resolve" in options and not WINDOWS:
+            m["file"] = m["file"].replace("\\", "/")  # a URI's separators are '/'; on POSIX so are the path's
         absolute = m["file"][1:3] == ":\\" if WINDOWS else m["file"].startswith("/")
         if not absolute:
             m["file"] = root + separator + m["file"]
@@ -238,11 +242,11 @@ TREE_STREAM = (SIGNATURE + file_record(b"MAIN.ASM") + diagnostic(17, b"Fehler", 
                END)
 
 
-def expected_diagnostics(ws, stream):
+def expected_diagnostics(ws, stream, options=()):
     """The decoder's --json as diagnostics by path, in order."""
     severity = {"error": 1, "warning": 2, "note": 3}
     by_path = {}
-    for m in decode_json(ws, stream):
+    for m in decode_json(ws, stream, options):
         column = 0 if m["column"] in (0, 256) else m["column"] - 1
         line = max(m["line"] - 1, 0)
         by_path.setdefault(m["file"], []).append(
@@ -252,22 +256,42 @@ def expected_diagnostics(ws, stream):
 
 
 def test_diagnostics_match_the_decoder():
+    """The tree's stream, with the names looked up, taken as written, and
+    looked up from another folder than the workspace."""
     ws = Workspace()
     try:
         make_tree(ws)
         ws.write(TREE_STREAM)
-        expected = expected_diagnostics(ws, TREE_STREAM)
-        check(len(expected) == 6, "the decoder named %s" % list(expected))
-        client = start(ws)
-        got = {path_of(uri): diagnostics for uri, diagnostics in wait_published(client, len(expected)).items()}
-        for path, diagnostics in expected.items():
-            check(path in got, "no diagnostics for %s; got %s" % (path, list(got)))
-            check(got[path] == diagnostics, "%s:\n%s\nexpected\n%s" % (path, got[path], diagnostics))
-            check(os.path.isabs(path) or WINDOWS, "not absolute: %s" % path)
-        if not WINDOWS:
-            check(os.path.exists(os.path.join(ws.root, "inc/io.inc")) and
-                  os.path.join(ws.root, "inc/io.inc") in got, "inc/io.inc found by its case")
-        end(client)
+        inc = host_path(os.path.join(ws.root, "inc"))
+        for options, decoder_options, files in (([], [], 6), (["--no-resolve"], ["--no-resolve"], 6),
+                                                (["--dir", "inc"], ["--dir", inc], 6)):
+            expected = expected_diagnostics(ws, TREE_STREAM, decoder_options)
+            check(len(expected) == files, "%s: the decoder named %s" % (options, list(expected)))
+            client = start(ws, options=options)
+            got = {path_of(uri): diagnostics for uri, diagnostics in wait_published(client, len(expected)).items()}
+            for path, diagnostics in expected.items():
+                check(path in got, "%s: no diagnostics for %s; got %s" % (options, path, list(got)))
+                check(got[path] == diagnostics, "%s: %s:\n%s\nexpected\n%s" % (options, path, got[path], diagnostics))
+            if not WINDOWS and not options:
+                check(os.path.join(ws.root, "inc/io.inc") in got, "inc/io.inc found by its case")
+            end(client)
+    finally:
+        ws.remove()
+
+
+def test_folder_that_is_none():
+    """A workspace or --dir that is no folder is said, and nothing runs."""
+    ws = Workspace()
+    try:
+        missing = host_path(os.path.join(ws.root, "no-such-folder"))
+        for options, root, said in (([], missing, "the workspace folder '%s'" % missing),
+                                    (["--dir", missing], host_path(ws.root), "--dir '%s'" % missing)):
+            client = server(ws, options=options)
+            client.initialize(root)
+            shown = client.wait_for(lambda m: m.get("method") == "window/showMessage")
+            check(said in shown["params"]["message"], "%s: %s" % (options, shown))
+            end(client)
+        check(ws.builds() == [], "a build ran: %s" % ws.builds())
     finally:
         ws.remove()
 
@@ -514,7 +538,7 @@ def test_progress():
 
 GROUPS = {
     "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers],
-    "diagnostics": [test_diagnostics_match_the_decoder, test_workspace_through_a_link,
+    "diagnostics": [test_diagnostics_match_the_decoder, test_workspace_through_a_link, test_folder_that_is_none,
                     test_many_diagnostics_of_one_file],
     "clearing": [test_clearing],
     "coalescing": [test_coalescing],

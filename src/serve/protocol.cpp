@@ -160,9 +160,19 @@ static void HandleResponse(Server &server, const json &message)
 	server.Hooks.Answered(id->get_ref<const std::string &>(), Member(message, "error") == nullptr);
 }
 
+// Values nested deeper than this are left out as the message is read, so
+// that its memory stays near its size (no message of the protocol nests so
+// deep).
+static constexpr int MaxJsonDepth = 64;
+
+static bool NotTooDeep(int depth, json::parse_event_t, json &)
+{
+	return depth <= MaxJsonDepth;
+}
+
 void HandleMessage(Server &server, std::string_view body)
 {
-	json message = json::parse(body, nullptr, false);
+	json message = json::parse(body, NotTooDeep, false);
 	if (message.is_discarded()) {
 		SendError(nullptr, ParseError, "the message is not JSON");
 		return;

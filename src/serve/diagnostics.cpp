@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
+// The filter's "no particular column".
+static constexpr unsigned NoColumn = 256;
+
 // The protocol's severities.
 static int SeverityOf(Level level)
 {

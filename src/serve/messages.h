@@ -15,9 +15,6 @@ struct BuildMessage {
 	::Level Level;
 };
 
-// The filter's "no particular column".
-inline constexpr unsigned NoColumn = 256;
-
 // Reads the next message of the stream: true with message filled (its views
 // valid until the next call), false once the stream has ended, with
 // reader.End saying how.

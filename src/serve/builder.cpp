@@ -141,13 +141,14 @@ static std::string Counted(size_t n, const char *one, const char *many)
 
 // ---- The processes of a build.
 
-static bool Keep(Process *process)
+// Makes a started process known, so that StopBuilds reaches it; one started
+// while the builds were being stopped is stopped at once.
+static void Keep(Process *process)
 {
 	std::lock_guard<std::mutex> lock(Lock);
 	Current.push_back(process);
 	if (Cancelled)
 		StopProcess(process);
-	return !Cancelled;
 }
 
 // Waits for a process and forgets it, ending what is left of its group.
@@ -157,6 +158,16 @@ static void Finish(Process *process)
 	std::lock_guard<std::mutex> lock(Lock);
 	Current.erase(std::find(Current.begin(), Current.end(), process));
 	EndProcess(process);
+}
+
+// Waits for the build's own process and then ends what it left running:
+// a process it started that holds its output would keep the output from
+// ending, and the build from ever ending. What was written stays readable.
+static void EndWithLeader(Process *build)
+{
+	WaitForProcess(build);
+	std::lock_guard<std::mutex> lock(Lock);
+	StopProcess(build);
 }
 
 // Standard error of the build and the filter, line by line, as log
@@ -220,8 +231,8 @@ static size_t ReadUpTo(PipeEnd from, char *bytes, size_t n)
 // Large; one build at a time.
 static StreamReader Reader;
 
-// Reads the stream's messages into set; gives how the stream ended. The
-// rest of the input is read past, so that no writer waits.
+// Reads the stream's messages into set (Reader.End then says how it ended).
+// The rest of the input is read past, so that no writer waits.
 static void ReadMessages(DiagnosticSet &set)
 {
 	BuildMessage message;
@@ -274,6 +285,7 @@ static void RunBuild()
 		return;
 	}
 	Keep(build);
+	std::thread leader(EndWithLeader, build);
 	std::thread errors(ForwardErrors, errRead);
 
 	char first[sizeof StreamSignature];
@@ -337,6 +349,7 @@ static void RunBuild()
 		ClosePipe(outRead);
 	if (filter != nullptr)
 		Finish(filter);
+	leader.join();
 	Finish(build);
 	errors.join();
 	ClosePipe(errRead);
@@ -395,15 +408,21 @@ void RequestBuild()
 	Changed.notify_all();
 }
 
-// The build's processes are killed at once; the answer waits at most a few
-// seconds for the build to be done with them.
-void StopBuilds()
+void KillBuilds()
 {
-	std::unique_lock<std::mutex> lock(Lock);
+	std::lock_guard<std::mutex> lock(Lock);
 	Stopping = true;
 	Cancelled = true;
 	for (Process *process : Current)
 		StopProcess(process);
 	Changed.notify_all();
+}
+
+// The build's processes are killed at once; the answer waits at most a few
+// seconds for the build to be done with them.
+void StopBuilds()
+{
+	KillBuilds();
+	std::unique_lock<std::mutex> lock(Lock);
 	Changed.wait_for(lock, std::chrono::seconds(5), [] { return !Running; });
 }

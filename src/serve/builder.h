@@ -31,6 +31,10 @@ void RequestBuild();
 // little for the build's process to end. What it had read is not published.
 void StopBuilds();
 
+// Stops the running build and takes no more, as StopBuilds, without
+// waiting: for any thread, when the server must end at once.
+void KillBuilds();
+
 // The client's answer to a request the builds sent (the creation of a
 // progress token): ok when it was no error.
 void BuildRequestAnswered(std::string_view id, bool ok);

@@ -30,10 +30,13 @@ static BuildSettings Settings;
 	std::_Exit(status);
 }
 
+// Any thread may find the client gone; the build is stopped without waiting
+// for it, since the thread may be the build's own.
 static void ClientGone(const char *reason)
 {
 	LogLine("cannot write to the client: %s", reason);
-	End(StatusTrouble);
+	KillBuilds();
+	std::_Exit(StatusTrouble);
 }
 
 // The folders of the lookup, made absolute from the workspace folder.

@@ -220,6 +220,39 @@ def test_bad_headers():
         ws.remove()
 
 
+def test_client_gone():
+    """A client that stops reading: the server says so, stops the build and
+    ends with 1."""
+    ws = Workspace()
+    try:
+        ws.write(TREE_STREAM)
+        beat = os.path.join(ws.root, "beat.txt")
+        read_end, write_end = os.pipe()
+        build = [host_path(FAKE_BUILD) if WINDOWS else FAKE_BUILD, "--sleep", "1000", "--child", host_path(beat),
+                 host_path(ws.output)]
+        process = subprocess.Popen(EMULATOR + [SERVER, "--", *build], stdin=subprocess.PIPE, stdout=write_end,
+                                   stderr=subprocess.PIPE, cwd=ws.root)
+        os.close(write_end)
+        initialize = {"jsonrpc": "2.0", "id": 1, "method": "initialize",
+                      "params": {"rootUri": uri_of(host_path(ws.root)), "capabilities": {}}}
+        for message in (initialize, {"jsonrpc": "2.0", "method": "initialized", "params": {}}):
+            body = json.dumps(message).encode()
+            process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        process.stdin.flush()
+        check(os.read(read_end, 65536).startswith(b"Content-Length:"), "no answer to initialize")
+        os.close(read_end)
+        status = process.wait(30)
+        errors = process.stderr.read().decode()
+        check(status == 1 and "cannot write to the client" in errors, "status %d: %s" % (status, errors))
+        if os.path.exists(beat):
+            before = os.path.getmtime(beat)
+            time.sleep(1)
+            check(os.path.getmtime(beat) == before, "the build's child still runs")
+        process.stdin.close()
+    finally:
+        ws.remove()
+
+
 # ---- Diagnostics: a small tree of DOS-named files, against the decoder.
 
 def make_tree(ws):
@@ -481,6 +514,26 @@ def test_stream_and_console_log():
         ws.remove()
 
 
+def test_what_the_build_left_running():
+    """A process the build started that holds its output is ended with the
+    build, so that the build ends and is published."""
+    ws = Workspace()
+    try:
+        ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
+        beat = os.path.join(ws.root, "beat.txt")
+        started = time.monotonic()
+        client = start(ws, ["--child", host_path(beat)])
+        wait_published(client, 1, timeout=20)
+        check(time.monotonic() - started < 15, "published only after %.1f s" % (time.monotonic() - started))
+        time.sleep(0.5)
+        before = os.path.getmtime(beat)
+        time.sleep(1)
+        check(os.path.getmtime(beat) == before, "the build's child still runs")
+        end(client)
+    finally:
+        ws.remove()
+
+
 # ---- Trouble: a broken stream, the filter's failure report, no command.
 
 def test_trouble():
@@ -537,13 +590,14 @@ def test_progress():
 
 
 GROUPS = {
-    "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers],
+    "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers,
+                  test_client_gone],
     "diagnostics": [test_diagnostics_match_the_decoder, test_workspace_through_a_link, test_folder_that_is_none,
                     test_many_diagnostics_of_one_file],
     "clearing": [test_clearing],
     "coalescing": [test_coalescing],
     "shutdown": [test_shutdown_stops_the_build],
-    "output": [test_stream_and_console_log, test_trouble],
+    "output": [test_stream_and_console_log, test_what_the_build_left_running, test_trouble],
     "progress": [test_progress],
 }
 

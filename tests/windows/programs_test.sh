@@ -112,9 +112,11 @@ for input in "$streams"/*; do
 	done
 	same_output asmfilter-decode "$input" --encoding UTF-8
 done
+# Their names are shown as written: a name the lookup does not find keeps
+# the host's separator, which differs (see the file names below).
 for input in $(ls "$source"/fuzz/corpus/decoder/* | awk 'NR % 10 == 1'); do
 	same_output asmfilter-decode "$input" --records
-	same_output asmfilter-decode "$input" --encoding UTF-8
+	same_output asmfilter-decode "$input" --encoding UTF-8 --no-resolve
 done
 # The input named on the command line rather than standard input.
 "$linux/asmfilter-decode" "$streams/session.log" >"$work/linux.out"

@@ -212,6 +212,17 @@ END
 			fail "file names on Windows: the SARIF validator finds errors"
 	fi
 done
+# --help says what the Windows programs do: the code pages Windows offers,
+# and '\' between folders.
+for program in asmfilter-decode asmfilter-explain; do
+	run "$program" --help >"$work/help.out"
+	grep -q 'CP1257' "$work/help.out" && ! grep -q 'iconv' "$work/help.out" && pass ||
+		fail "$program --help on Windows does not list Windows' code pages"
+done
+run asmfilter-decode --help >"$work/help.out"
+grep -qF "(shown as '\\')" "$work/help.out" && pass ||
+	fail "asmfilter-decode --help on Windows does not say that '\\' separates folders"
+
 # A folder given that does not exist is a usage error naming it.
 run asmfilter-decode --dir 'Z:\no\such\folder' <"$work/names.stream" >/dev/null 2>"$work/names.err"
 status=$?

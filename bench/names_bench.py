@@ -11,9 +11,9 @@ figure. Not a test.
 - A folder of 30,000 files and 2,000 names missing from it, every other one
   spelt with a leading ".\\": against the same names spelt plainly. Target:
   at most 1.5.
-- 50 names missing from that folder, each behind a chain of "SUB\\..\\" (a
-  stream of about 36 KB): against the same names spelt plainly. Target: at
-  most 1.5.
+- 50 names missing from that folder, each behind a chain of "SUB\\..\\"
+  (the folder holds a folder sub; a stream of about 36 KB): against the same
+  names spelt plainly. Target: at most 1.5.
 """
 import argparse
 import os
@@ -111,8 +111,8 @@ def main():
             open(os.path.join(present.encode(), name.lower()), "ab").close()
 
     big = os.path.join(work, "names-30000")
-    if not os.path.isdir(big):
-        os.makedirs(big)
+    if not os.path.isdir(os.path.join(big, "sub")):
+        os.makedirs(os.path.join(big, "sub"), exist_ok=True)
         for k in range(30000):
             open(os.path.join(big, f"file{k:05}.asm"), "ab").close()
     missing = [b"MISSING%d.ASM" % k for k in range(2000)]

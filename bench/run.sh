@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark in one command: builds the release programs and measures the
-# filter, then the decoder, then the start-up of all three and the sandbox's
-# cost per byte, then the language server against the decoder.
+# filter, then the decoder and what its name lookup costs, then the start-up
+# of all three and the sandbox's cost per byte, then the language server
+# against the decoder.
 # Not part of the tests. Extra arguments go to bench.py (e.g. --runs 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,7 @@ status=0
 python3 bench/bench.py build/release/asmfilter build/bench \
 	--under-valgrind build/release-unconfined/asmfilter "$@" || status=1
 python3 bench/decode_bench.py build/release build/bench || status=1
+python3 bench/names_bench.py build/release build/bench || status=1
 python3 bench/startup_bench.py build/release build/release-unconfined build/bench || status=1
 python3 bench/lsp_bench.py build/release build/bench || status=1
 exit "$status"

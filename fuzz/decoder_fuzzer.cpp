@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <sanitizer/allocator_interface.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -88,11 +89,13 @@ struct ModelRecord {
 	unsigned Line;
 	unsigned Column;
 	std::string_view Text;
+	bool Unnumbered = false; // a message of the decoder's for a file record no message follows
 };
 
 struct Model {
 	std::vector<ModelRecord> Records;
-	size_t Messages = 0;
+	size_t Messages = 0;            // message records
+	std::vector<ModelRecord> Shown; // the messages the forms show, in order
 	StreamEndKind End = StreamEndKind::Broken;
 	long long Offset = 0; // Complete: the end marker; Broken: the first fault
 	std::string Report;   // FilterStopped: the report without its CR LF
@@ -112,6 +115,28 @@ static bool IsReport(const unsigned char *p)
 			return false;
 	}
 	return true;
+}
+
+// The messages every form shows: each message record's, and a message of the
+// decoder's for each file record that no message follows, before the record
+// after it, or at the end of a stream that ends well.
+static void ModelShown(Model &model)
+{
+	const ModelRecord *pending = nullptr;
+	for (const ModelRecord &r : model.Records) {
+		if (r.Kind == RecordKind::Message) {
+			model.Shown.push_back(r);
+			pending = nullptr;
+			continue;
+		}
+		if (pending != nullptr && r.Kind == RecordKind::File)
+			model.Shown.push_back(
+			    {RecordKind::File, pending->Offset, pending->File, 0, 0, UnnumberedText, true});
+		pending = r.Kind == RecordKind::File ? &r : nullptr;
+	}
+	if (pending != nullptr && model.End == StreamEndKind::Complete)
+		model.Shown.push_back(
+		    {RecordKind::File, pending->Offset, pending->File, 0, 0, UnnumberedText, true});
 }
 
 // Reads the records up to the first fault. A stream whose last bytes are the
@@ -141,6 +166,7 @@ static Model ReadModel(const unsigned char *data, size_t size)
 			if (kind == 0x7F && i == size) {
 				model.End = StreamEndKind::Complete;
 				model.Offset = static_cast<long long>(at);
+				ModelShown(model);
 				return model;
 			}
 			if (kind != 0x00 && kind != 0x01) {
@@ -189,6 +215,7 @@ static Model ReadModel(const unsigned char *data, size_t size)
 		model.End = StreamEndKind::Broken;
 		model.Offset = static_cast<long long>(fault);
 	}
+	ModelShown(model);
 	return model;
 }
 
@@ -258,13 +285,19 @@ static bool IsShowableUtf8(std::string_view s)
 	return true;
 }
 
-// The model's n-th message record.
+// The model's n-th message as the forms show them.
 static const ModelRecord &NthMessage(const Model &model, size_t n)
 {
-	for (const ModelRecord &r : model.Records)
-		if (r.Kind == RecordKind::Message && n-- == 0)
-			return r;
-	Fail("more messages shown than the stream holds");
+	if (n >= model.Shown.size())
+		Fail("more messages shown than the stream holds");
+	return model.Shown[n];
+}
+
+// True for a summary line, which SARIF holds as a note and the workflow
+// commands show as a plain line.
+static bool IsSummaryLine(const ModelRecord &m)
+{
+	return !m.Unnumbered && m.Column == 1;
 }
 
 // ---- Whole texts: what the code page makes of a text in one go, with room
@@ -327,6 +360,11 @@ static void CheckWholeOnLine(const Shown &shown, const ModelRecord &m, const std
                              const char *beforeText)
 {
 	std::string file, text;
+	if (m.Unnumbered) {
+		if (!line.ends_with(beforeText + std::string(UnnumberedText)))
+			Fail("an unnumbered message does not end with its words", line.substr(0, 200));
+		return;
+	}
 	if (!ConvertedInOneGo(shown.Encoding, m.Text, text) || !ShowsAsItIs(text))
 		return;
 	if (!line.ends_with(beforeText + text))
@@ -372,7 +410,10 @@ static void CheckJsonLine(Shown &shown, const std::string &line)
 		Fail("a JSON line's position differs from its record's", line);
 	if (!NamesLookedUp)
 		CheckWhole(shown, m.File, j["file"]);
-	CheckWhole(shown, m.Text, j["text"]);
+	if (m.Unnumbered && j["text"] != UnnumberedText)
+		Fail("an unnumbered message's text is not its words", line);
+	if (!m.Unnumbered)
+		CheckWhole(shown, m.Text, j["text"]);
 	int level = LevelNumber(j["level"].get<std::string>());
 	if (level > shown.HighestLevel)
 		shown.HighestLevel = level;
@@ -382,8 +423,9 @@ static void CheckJsonLine(Shown &shown, const std::string &line)
 static const char GithubFailure[] = "::error title=asmfilter-decode::";
 
 // "::error", "::warning" or "::notice" with the message's file and position,
-// valid UTF-8 on one line; after the messages, one command for a stream that
-// did not end well.
+// valid UTF-8 on one line, and a summary line a plain line that no command
+// can be read from; after the messages, one command for a stream that did
+// not end well.
 static void CheckGithubLine(Shown &shown, const std::string &line)
 {
 	if (!IsShowableUtf8(line))
@@ -394,6 +436,14 @@ static void CheckGithubLine(Shown &shown, const std::string &line)
 		shown.EndLength = line.size() + 1;
 		return;
 	}
+	const ModelRecord &m = NthMessage(*shown.Expected, shown.Messages);
+	if (IsSummaryLine(m)) {
+		if (line.starts_with("::") || line.starts_with(' '))
+			Fail("a summary line that could be read as a workflow command", line);
+		CheckWholeOnLine(shown, m, line, ": ");
+		++shown.Messages;
+		return;
+	}
 	bool command = false;
 	for (std::string_view name : {"::error", "::warning", "::notice"}) {
 		std::string_view rest = std::string_view(line).substr(name.size());
@@ -402,7 +452,7 @@ static void CheckGithubLine(Shown &shown, const std::string &line)
 	}
 	if (!command)
 		Fail("a line that is no workflow command", line);
-	CheckWholeOnLine(shown, NthMessage(*shown.Expected, shown.Messages), line, "::");
+	CheckWholeOnLine(shown, m, line, "::");
 	++shown.Messages;
 }
 
@@ -538,8 +588,8 @@ static void FeedPiece()
 // The decoder's loop and its exit status, as its main has them.
 static int Decode(const DecoderOptions &options, const Model &model)
 {
-	BeginForm(options.Form);
-	bool levelSeen = false;
+	static Decoding decoding;
+	BeginDecoding(decoding, options.Form, options.NoSummary);
 	size_t n = 0;
 	StreamRecord record;
 	while (ReadRecord(Reader, record)) {
@@ -550,14 +600,13 @@ static int Decode(const DecoderOptions &options, const Model &model)
 		    record.Line != m.Line || record.Column != m.Column || record.Text != m.Text)
 			Fail("the reader gives another record than the stream holds",
 			     std::to_string(m.Offset));
-		Level level = Level::Note;
-		if (ShowRecord(options.Form, record, level))
-			levelSeen = levelSeen || (options.FailOn && level >= options.FailLevel);
+		DecodeRecord(decoding, record);
 	}
 	if (Reader.End.Kind != StreamEndKind::Unreadable && n != model.Records.size())
 		Fail("the reader gives fewer records than the stream holds");
-	EndForm(options.Form, Reader.End);
+	EndDecoding(decoding, Reader.End);
 	FlushDecoded();
+	bool levelSeen = options.FailOn && decoding.AnyMessage && decoding.Highest >= options.FailLevel;
 	switch (Reader.End.Kind) {
 	case StreamEndKind::Complete:
 		return levelSeen ? StatusLevelSeen : StatusComplete;
@@ -627,26 +676,115 @@ static Shown Fresh(Check how, const Model &model, const char *encoding)
 	return shown;
 }
 
-// The log parses, holds a result per message, and says whether the stream
-// ended well.
+// Whether a name from the stream is taken as a path in the tree: not from a
+// root, not on a drive other than C:, not too long to look up.
+static bool TakenAsTreePath(std::string_view raw)
+{
+	if (!NamesLookedUp || raw.empty() || raw.size() > 1024 || raw[0] == '\\' || raw[0] == '/')
+		return false;
+	bool drive = raw.size() >= 2 && raw[1] == ':' && std::isalpha(static_cast<unsigned char>(raw[0]));
+	return !drive || (raw[0] | 0x20) == 'c';
+}
+
+// A location's URI: RFC 3986 bytes only (unreserved ones, '/', %HH), a
+// relative reference from SRCROOT or a file: URI; a name in the tree has no
+// "." or ".." left in its path, and a name of printable ASCII that is not
+// looked up is itself once decoded, its separators as '/'.
+static void CheckUri(const nlohmann::json &location, std::string_view raw)
+{
+	const nlohmann::json &artifact = location["physicalLocation"]["artifactLocation"];
+	if (!artifact["uri"].is_string())
+		Fail("a SARIF location without its URI");
+	std::string uri = artifact["uri"];
+	bool relative = artifact.contains("uriBaseId");
+	if (relative &&
+	    (artifact["uriBaseId"] != "SRCROOT" || uri.starts_with("file:") || uri.starts_with("/")))
+		Fail("a relative reference that is not one from SRCROOT", uri);
+	if (!relative && !uri.starts_with("file:///"))
+		Fail("an absolute URI that is not a file: URI", uri);
+	std::string_view path = relative ? std::string_view(uri) : std::string_view(uri).substr(7);
+	std::string decoded;
+	for (size_t i = 0; i < path.size(); ++i) {
+		unsigned char c = static_cast<unsigned char>(path[i]);
+		if (c == '%' && i + 2 < path.size() &&
+		    std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+		    std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+			decoded +=
+			    static_cast<char>(std::stoi(std::string(path.substr(i + 1, 2)), nullptr, 16));
+			i += 2;
+		} else if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+			decoded += static_cast<char>(c);
+		} else {
+			Fail("a URI holds a byte it must percent-encode", uri);
+		}
+	}
+	if (TakenAsTreePath(raw)) {
+		for (size_t p = 0; p <= decoded.size();) {
+			size_t end = decoded.find('/', p);
+			std::string segment =
+			    decoded.substr(p, end == std::string::npos ? std::string::npos : end - p);
+			if ((segment == "." && decoded != ".") || segment == "..")
+				Fail("a path in the tree keeps a . or .. segment", uri);
+			if (end == std::string::npos)
+				break;
+			p = end + 1;
+		}
+		return;
+	}
+	bool printable = true;
+	for (unsigned char c : raw)
+		printable = printable && c >= 0x20 && c < 0x7F;
+	if (NamesLookedUp || !printable)
+		return;
+	std::string expected(raw);
+	for (size_t i = 0; i < expected.size(); ++i)
+		if (expected[i] == '\\' && i > 0)
+			expected[i] = '/';
+	if (decoded != expected)
+		Fail("a name that is not looked up is another name in its URI", uri + " / " + expected);
+}
+
+// The log parses, holds a result per message but the summary lines, which
+// are the run's notes, each text whole and each URI a good one, and says
+// whether the stream ended well.
 static void CheckSarif(const Shown &shown, const Model &model)
 {
 	nlohmann::json log = nlohmann::json::parse(shown.Document, nullptr, false);
 	if (log.is_discarded() || !log.is_object())
 		Fail("the SARIF log is not one JSON document", shown.Kept);
 	nlohmann::json &run = log["runs"][0];
-	if (!run["results"].is_array() || run["results"].size() != model.Messages)
-		Fail("the SARIF log holds another number of results than messages", shown.Kept);
-	for (size_t k = 0; k < model.Messages; ++k) {
-		const ModelRecord &m = NthMessage(model, k);
-		const nlohmann::json &result = run["results"][k];
-		if (!result["message"]["text"].is_string())
-			Fail("a SARIF result without its text");
-		CheckWhole(shown, m.Text, result["message"]["text"]);
-		if (m.Column == 1 && result["ruleId"] != "summary")
-			Fail("a summary line's rule is not \"summary\"");
+	const nlohmann::json &base = run["originalUriBaseIds"]["SRCROOT"]["uri"];
+	if (!base.is_string() || !base.get<std::string>().starts_with("file:///") ||
+	    !base.get<std::string>().ends_with("/"))
+		Fail("the SARIF log names no current folder as SRCROOT", shown.Kept.substr(0, 400));
+	const nlohmann::json &results = run["results"];
+	const nlohmann::json &notes = run["invocations"][0]["toolExecutionNotifications"];
+	size_t result = 0, note = 0;
+	for (const ModelRecord &m : model.Shown) {
+		bool summary = IsSummaryLine(m);
+		if ((summary ? note >= notes.size() : result >= results.size()))
+			Fail("the SARIF log holds fewer results or notes than messages",
+			     shown.Kept.substr(0, 400));
+		const nlohmann::json &entry = summary ? notes[note++] : results[result++];
+		if (!entry["message"]["text"].is_string())
+			Fail("a SARIF result or note without its text");
+		if (m.Unnumbered &&
+		    (entry["message"]["text"] != UnnumberedText || entry["ruleId"] != "unnumbered"))
+			Fail("an unnumbered message is not said as such in SARIF");
+		if (!m.Unnumbered)
+			CheckWhole(shown, m.Text, entry["message"]["text"]);
+		if (summary && entry["level"] != "note")
+			Fail("a summary line's note is not at the level note");
+		if (!m.File.empty())
+			CheckUri(entry["locations"][0], m.File);
 	}
+	if (!results.is_array() || results.size() != result)
+		Fail("the SARIF log holds another number of results than messages",
+		     shown.Kept.substr(0, 400));
 	bool complete = model.End == StreamEndKind::Complete;
+	if (notes.size() != note + (complete ? 0 : 1))
+		Fail("the SARIF log holds another number of notes than summary lines",
+		     shown.Kept.substr(0, 400));
 	if (run["invocations"][0]["executionSuccessful"] != complete)
 		Fail("the SARIF log says the run succeeded when the stream did not end well, or the reverse");
 }
@@ -672,11 +810,11 @@ static void CheckShown(const Shown &shown, const Model &model, int status)
 	if (shown.How == Check::GithubLines &&
 	    (shown.EndLength != 0) != (model.End != StreamEndKind::Complete))
 		Fail("a workflow command says the stream failed when it did not, or not when it did");
-	if (shown.How == Check::Sarif) {
+	size_t messages = shown.How == Check::Records ? model.Messages : model.Shown.size();
+	if (shown.How == Check::Sarif)
 		CheckSarif(shown, model);
-	} else if (shown.Messages != model.Messages) {
-		Fail("as many messages shown as records read, not", std::to_string(shown.Messages));
-	}
+	else if (shown.Messages != messages)
+		Fail("as many messages shown as the stream gives, not", std::to_string(shown.Messages));
 }
 
 // ---- The round trip: the filter's own streams, read and written again.

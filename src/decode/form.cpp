@@ -2,12 +2,6 @@
 // an event is not called.
 #include "decode/form.h"
 
-void BeginForm(OutputForm form)
-{
-	if (form == OutputForm::Sarif)
-		SarifBegin();
-}
-
 // Shows what the signature gives: a line in the records form only.
 static void ShowSignature(OutputForm form)
 {
@@ -23,9 +17,13 @@ static void ShowFileRecord(OutputForm form, long long offset, std::string_view n
 		RecordsFile(offset, name);
 }
 
-// Shows a message in the chosen form.
+// Shows a message in the chosen form. The records form shows the records
+// as they are, and so neither the unnumbered messages nor a summary line
+// elsewhere than among them; SARIF and the workflow commands keep summary
+// lines apart from the results.
 static void ShowMessage(OutputForm form, const ShownMessage &message)
 {
+	bool summary = IsSummary(message);
 	switch (form) {
 	case OutputForm::Lines:
 		LinesMessage(message);
@@ -34,44 +32,72 @@ static void ShowMessage(OutputForm form, const ShownMessage &message)
 		JsonMessage(message);
 		break;
 	case OutputForm::Records:
-		RecordsMessage(message);
+		if (!message.Unnumbered)
+			RecordsMessage(message);
 		break;
 	case OutputForm::Sarif:
-		SarifMessage(message);
+		if (summary)
+			SarifSummary(message);
+		else
+			SarifMessage(message);
 		break;
 	case OutputForm::Github:
-		GithubMessage(message);
+		if (summary)
+			GithubSummary(message);
+		else
+			GithubMessage(message);
 		break;
 	}
 }
 
-bool ShowRecord(OutputForm form, const StreamRecord &record, Level &level)
+// Keeps a message's level, the same in every form, and shows it unless it is
+// left out.
+static void Show(Decoding &decoding, const ShownMessage &message)
 {
+	if (!decoding.AnyMessage || message.Level > decoding.Highest)
+		decoding.Highest = message.Level;
+	decoding.AnyMessage = true;
+	if (decoding.NoSummary && IsSummary(message) && decoding.Form != OutputForm::Records)
+		return;
+	ShowMessage(decoding.Form, message);
+}
+
+void BeginDecoding(Decoding &decoding, OutputForm form, bool noSummary)
+{
+	decoding.Form = form;
+	decoding.NoSummary = noSummary;
+	decoding.AnyMessage = false;
+	decoding.Highest = Level::Note;
+	StartUnnumbered(decoding.Unnumbered);
+	if (form == OutputForm::Sarif)
+		SarifBegin();
+}
+
+void DecodeRecord(Decoding &decoding, const StreamRecord &record)
+{
+	ShownMessage message;
+	if (record.Kind != RecordKind::Message && TakeUnnumbered(decoding.Unnumbered, message))
+		Show(decoding, message);
+	NoteRecord(decoding.Unnumbered, record);
 	switch (record.Kind) {
 	case RecordKind::Signature:
-		ShowSignature(form);
-		return false;
+		ShowSignature(decoding.Form);
+		break;
 	case RecordKind::File:
-		ShowFileRecord(form, record.Offset, record.File);
-		return false;
+		ShowFileRecord(decoding.Form, record.Offset, record.File);
+		break;
 	case RecordKind::Message:
+		Show(decoding, MessageOf(record));
 		break;
 	}
-	level = LevelOf(record.Column, record.Text);
-	ShownMessage message = {record.Offset,
-	                        record.File,
-	                        record.Line,
-	                        record.Column,
-	                        record.Text,
-	                        level,
-	                        KindOf(record.Column, record.Text)};
-	ShowMessage(form, message);
-	return true;
 }
 
-void EndForm(OutputForm form, const StreamEnd &end)
+void EndDecoding(Decoding &decoding, const StreamEnd &end)
 {
-	switch (form) {
+	ShownMessage message;
+	if (end.Kind == StreamEndKind::Complete && TakeUnnumbered(decoding.Unnumbered, message))
+		Show(decoding, message);
+	switch (decoding.Form) {
 	case OutputForm::Records:
 		RecordsEnd(end);
 		break;

@@ -1,6 +1,9 @@
 // GitHub Actions workflow commands, one per message, so that a workflow step
 // that decodes a stream annotates the files it names:
 // ::error file=F,line=L,col=C,title=KIND::TEXT
+// Summary lines are plain lines of the log, as the lines form writes them:
+// an annotation each would change with every run and use up the step's
+// annotations.
 #include "decode/form.h"
 #include "decode/output.h"
 #include "shown/escape.h"
@@ -79,8 +82,30 @@ void GithubMessage(const ShownMessage &message)
 		AppendEscaped(out, message.Kind, true);
 	}
 	out += "::";
-	AppendEscaped(out, message.Text, false);
+	if (message.Unnumbered)
+		AppendWords(out, message.Text, KeptInMessage);
+	else
+		AppendEscaped(out, message.Text, false);
 	out += '\n';
+	MessageWritten();
+}
+
+// A summary line as the lines form has it. A line that would begin as a
+// workflow command ("::", or a blank before it) begins with "./" instead:
+// the same relative path, and no command. The output is written out only
+// after a message, so the path's first bytes are still there to look at.
+void GithubSummary(const ShownMessage &message)
+{
+	std::string &out = OutputText();
+	size_t start = out.size();
+	AppendFileName(out, message.File, PlainShowing);
+	// The line goes on with ':' and the line number's digits.
+	size_t shown = out.size() - start;
+	char first = shown > 0 ? out[start] : ':';
+	char second = shown > 1 ? out[start + 1] : shown == 1 ? ':' : '0';
+	if (first == ' ' || first == '\t' || (first == ':' && second == ':'))
+		out.insert(start, "./");
+	AppendLineAfterFile(out, message);
 	MessageWritten();
 }
 

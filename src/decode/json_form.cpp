@@ -1,4 +1,5 @@
-// One JSON object per line per message, for scripts.
+// One JSON object per line per message, for scripts. An unnumbered message
+// has line 0 and column 0, and the decoder's own words as its text.
 #include "decode/form.h"
 #include "decode/output.h"
 #include "shown/escape.h"
@@ -16,7 +17,10 @@ void JsonMessage(const ShownMessage &message)
 	out += ",\"level\":\"";
 	out += LevelName(message.Level);
 	out += "\",\"text\":\"";
-	AppendShown(out, message.Text, EscapeStyle::Json);
+	if (message.Unnumbered)
+		AppendJsonWords(out, message.Text);
+	else
+		AppendShown(out, message.Text, EscapeStyle::Json);
 	out += "\"}\n";
 	MessageWritten();
 }

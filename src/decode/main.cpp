@@ -42,17 +42,15 @@ static void BeforeRead()
 // Reads every record and shows it; gives the exit status.
 static int Decode(const DecoderOptions &options)
 {
-	BeginForm(options.Form);
-	bool levelSeen = false;
+	static Decoding decoding;
+	BeginDecoding(decoding, options.Form, options.NoSummary);
 	StreamRecord record;
-	while (ReadRecord(Reader, record)) {
-		Level level = Level::Note;
-		if (ShowRecord(options.Form, record, level))
-			levelSeen = levelSeen || (options.FailOn && level >= options.FailLevel);
-	}
+	while (ReadRecord(Reader, record))
+		DecodeRecord(decoding, record);
 	const StreamEnd &end = Reader.End;
-	EndForm(options.Form, end);
+	EndDecoding(decoding, end);
 	FlushDecoded();
+	bool levelSeen = options.FailOn && decoding.AnyMessage && decoding.Highest >= options.FailLevel;
 	switch (end.Kind) {
 	case StreamEndKind::Complete:
 		return levelSeen ? StatusLevelSeen : StatusComplete;
@@ -77,7 +75,7 @@ int main(int argc, char **argv)
 	PrepareOutput();
 	switch (ParseOptions(argc, argv, options)) {
 	case OptionsResult::Help:
-		OutputText() += HelpText();
+		AppendHelpText(OutputText());
 		FlushDecoded();
 		return StatusComplete;
 	case OptionsResult::Version:

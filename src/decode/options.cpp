@@ -2,6 +2,8 @@
 #include "decode/options.h"
 #include "decode/option_values.h"
 #include "host/host_message.h"
+#include "shown/code_page.h"
+#include "shown/folder_listing.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -86,6 +88,8 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 			result = ChooseForm(options, OutputForm::Github, "--github");
 		} else if (std::strcmp(arg, "--no-resolve") == 0) {
 			options.Resolve = false;
+		} else if (std::strcmp(arg, "--no-summary") == 0) {
+			options.NoSummary = true;
 		} else if ((value = OptionValue("--dir", argc, argv, i, missing)) != nullptr) {
 			result = CheckFolder(options, "--dir", value);
 			options.Folders.Dir = value;
@@ -108,37 +112,49 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 	return OptionsResult::Run;
 }
 
-const char *HelpText()
+void AppendHelpText(std::string &out)
 {
-	return "Usage: asmfilter-decode [OPTION]... [FILE]\n"
+	const char separator[2] = {HostFolderSeparator(), 0};
+	out += "Usage: asmfilter-decode [OPTION]... [FILE]\n"
 	       "Decode an asmfilter message stream from FILE, or from standard input when FILE\n"
 	       "is missing or '-', and check it as it is read.\n"
 	       "\n"
-	       "  (default)          one line per message: FILE:LINE:COLUMN: LEVEL: TEXT\n"
+	       "  (default)          one line per message: FILE:LINE:COLUMN: LEVEL: TEXT, or\n"
+	       "                     FILE:LINE: LEVEL: TEXT where the filter gave no column\n"
 	       "  --json             one JSON object per line per message: file, line, column,\n"
 	       "                     level, text\n"
 	       "  --records          every record with its byte offset and its raw bytes, for\n"
 	       "                     debugging a stream\n"
 	       "  --sarif            one SARIF 2.1.0 log of the whole stream, for code scanning\n"
 	       "  --github           one GitHub Actions workflow command per message\n"
-	       "  --encoding NAME    the code page of the stream's texts, any name iconv knows\n"
-	       "                     (default CP437; UTF-8 shows the bytes as they are)\n"
-	       "  --dir DIR          the folder the assembler ran in: relative file names are\n"
+	       "  --encoding NAME    the code page of the stream's texts,";
+	out += CodePageNamesHelp;
+	out += "  --dir DIR          the folder the assembler ran in: relative file names are\n"
 	       "                     looked up from there (default: the current folder)\n"
 	       "  --drive X=DIR      the host folder that stands for DOS drive X: (repeatable)\n"
 	       "  --no-resolve       show file names as the stream has them\n"
+	       "  --no-summary       leave the summary lines out (all forms but --records)\n"
 	       "  --fail-on LEVEL    end with status 4 when a message at LEVEL (error or\n"
 	       "                     warning) or above was seen in a well-formed stream\n"
 	       "  --help             show this help and exit\n"
 	       "  --version          show the version and exit\n"
 	       "\n"
 	       "Levels: a summary line (column 1) is a note; a diagnostic is a warning when its\n"
-	       "text begins with 'Warnung', a note with 'Hinweis', otherwise an error.\n"
-	       "File names are shown as the paths of the host files they mean: '\\' separates\n"
-	       "folders (shown as '/'), and each part is looked up in its folder, the same\n"
-	       "bytes first, else a name that differs only in case (the first in byte order);\n"
-	       "from the first part not found, the rest is kept as written. A name on a drive\n"
-	       "not given with --drive, or one that starts with '\\', is shown as written.\n"
+	       "text begins with 'Warnung', a note with 'Hinweis', otherwise an error. A file\n"
+	       "record that no message follows is an error without a line: the filter could\n"
+	       "not number a line about that file (asmfilter-explain shows it).\n"
+	       "SARIF holds the summary lines as notes of the run, not as results; --github\n"
+	       "writes them as plain lines.\n"
+	       "File names are shown as the paths of the host files they mean, one path for\n"
+	       "each file: '\\' and '/' separate folders (shown as '";
+	out += separator;
+	out += "'), '.' and '..' are\n"
+	       "taken out, and each part is looked up in its folder, the same bytes first,\n"
+	       "else a name that differs only in case (the first in byte order); from the\n"
+	       "first part not found, the rest is kept as written. A file inside the current\n"
+	       "folder is shown relative to it, any other by its absolute path. A name on a\n"
+	       "drive not given with --drive, or one that starts with '\\', is shown as\n"
+	       "written. A folder given that does not exist is a usage error.\n"
 	       "Bytes that would not show on a line, or do not convert, are written as \\xHH.\n"
 	       "Each message is written as soon as its record is complete. A text field longer\n"
 	       "than 65536 bytes breaks the stream.\n"

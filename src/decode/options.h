@@ -5,6 +5,8 @@
 #include "decode/severity.h"
 #include "shown/file_name.h"
 
+#include <string>
+
 enum class OptionsResult { Run, Help, Version, UsageError };
 
 struct DecoderOptions {
@@ -15,6 +17,7 @@ struct DecoderOptions {
 	bool FailOn = false;              // --fail-on given
 	Level FailLevel = Level::Error;   // the least level that makes status 4
 	bool Resolve = true;              // file names shown as host paths (not --no-resolve)
+	bool NoSummary = false;           // --no-summary: summary lines left out
 	NameFolders Folders;              // --dir and --drive
 	char Problem[512] = {};           // for UsageError: what is wrong
 };
@@ -22,5 +25,6 @@ struct DecoderOptions {
 // Reads argv into options.
 OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options);
 
-// The text of --help.
-const char *HelpText();
+// Appends the text of --help, with this platform's code pages and folder
+// separator.
+void AppendHelpText(std::string &out);

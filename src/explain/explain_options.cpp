@@ -1,6 +1,7 @@
 // Parsing of the explainer's options: the form, the code page, the input.
 #include "explain/explain_options.h"
 #include "host/host_message.h"
+#include "shown/code_page.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,9 +50,9 @@ ExplainOptionsResult ParseExplainOptions(int argc, char **argv, ExplainOptions &
 	return ExplainOptionsResult::Run;
 }
 
-const char *ExplainHelpText()
+void AppendExplainHelpText(std::string &out)
 {
-	return "Usage: asmfilter-explain [OPTION]... [FILE]\n"
+	out += "Usage: asmfilter-explain [OPTION]... [FILE]\n"
 	       "Tell, line by line, what asmfilter does with the assembler output in FILE, or\n"
 	       "on standard input when FILE is missing or '-', and why: which lines it drops,\n"
 	       "which give records, and what those records are.\n"
@@ -60,9 +61,9 @@ const char *ExplainHelpText()
 	       "                     with it, why, and the records it gives\n"
 	       "  --json             one JSON object per input line, with its records (kind,\n"
 	       "                     file, line, column, text), for scripts\n"
-	       "  --encoding NAME    the code page of the input's texts, any name iconv knows\n"
-	       "                     (default CP437; UTF-8 shows the bytes as they are)\n"
-	       "  --help             show this help and exit\n"
+	       "  --encoding NAME    the code page of the input's texts,";
+	out += CodePageNamesHelp;
+	out += "  --help             show this help and exit\n"
 	       "  --version          show the version and exit\n"
 	       "\n"
 	       "Texts are written between double quotes, with \\\" and \\\\ for a double quote\n"

@@ -1,6 +1,8 @@
 // The explainer's command line.
 #pragma once
 
+#include <string>
+
 enum class ExplainOptionsResult { Run, Help, Version, UsageError };
 
 struct ExplainOptions {
@@ -14,4 +16,4 @@ struct ExplainOptions {
 ExplainOptionsResult ParseExplainOptions(int argc, char **argv, ExplainOptions &options);
 
 // The text of --help.
-const char *ExplainHelpText();
+void AppendExplainHelpText(std::string &out);

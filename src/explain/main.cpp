@@ -50,7 +50,7 @@ int main(int argc, char **argv)
 	PrepareExplanationOutput();
 	switch (ParseExplainOptions(argc, argv, options)) {
 	case ExplainOptionsResult::Help:
-		ExplanationText() += ExplainHelpText();
+		AppendExplainHelpText(ExplanationText());
 		FinishExplanation();
 	case ExplainOptionsResult::Version:
 		ExplanationText() += "asmfilter-explain " ASMFILTER_VERSION "\n";

@@ -235,8 +235,10 @@ static StreamReader Reader;
 // The rest of the input is read past, so that no writer waits.
 static void ReadMessages(DiagnosticSet &set)
 {
-	BuildMessage message;
-	while (NextMessage(Reader, message))
+	static MessageReading reading;
+	StartMessages(reading);
+	ShownMessage message;
+	while (NextMessage(Reader, reading, message))
 		AddDiagnostic(set, message);
 	unsigned char rest[65536];
 	int error = 0;

@@ -75,7 +75,7 @@ static const char *KeepText(DiagnosticSet &set, std::string_view text)
 	return kept;
 }
 
-void AddDiagnostic(DiagnosticSet &set, const BuildMessage &message)
+void AddDiagnostic(DiagnosticSet &set, const ShownMessage &message)
 {
 	switch (message.Level) {
 	case Level::Error:
@@ -93,10 +93,10 @@ void AddDiagnostic(DiagnosticSet &set, const BuildMessage &message)
 		++file.More;
 		return;
 	}
-	file.Messages.push_back(StoredMessage{KeepText(set, message.Text),
-	                                      static_cast<unsigned>(message.Text.size()),
-	                                      static_cast<unsigned short>(message.Line),
-	                                      static_cast<unsigned short>(message.Column), message.Level});
+	file.Messages.push_back(
+	    StoredMessage{KeepText(set, message.Text), static_cast<unsigned>(message.Text.size()),
+	                  static_cast<unsigned short>(message.Line),
+	                  static_cast<unsigned short>(message.Column), message.Level, message.Unnumbered});
 }
 
 // Appends one diagnostic: its range, severity, source and text.
@@ -109,7 +109,11 @@ static void AppendDiagnostic(std::string &out, const StoredMessage &message)
 	out += ",\"severity\":";
 	AppendJsonNumber(out, SeverityOf(message.Level));
 	out += ",\"source\":\"asmfilter\",\"message\":\"";
-	AppendShown(out, std::string_view(message.Text, message.TextLength), EscapeStyle::Json);
+	std::string_view text(message.Text, message.TextLength);
+	if (message.Words)
+		AppendJsonWords(out, text);
+	else
+		AppendShown(out, text, EscapeStyle::Json);
 	out += "\"}";
 }
 

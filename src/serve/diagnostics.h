@@ -23,6 +23,7 @@ struct StoredMessage {
 	unsigned short Line;
 	unsigned short Column;
 	::Level Level;
+	bool Words; // the decoder's own words, not the stream's bytes
 };
 
 struct FileDiagnostics {
@@ -47,7 +48,7 @@ struct DiagnosticSet {
 
 // Adds a message as a diagnostic of the file its name means (StartUriNaming
 // has been called).
-void AddDiagnostic(DiagnosticSet &set, const BuildMessage &message);
+void AddDiagnostic(DiagnosticSet &set, const ShownMessage &message);
 
 // Publishes the set: each file's diagnostics, then an empty list for each of
 // published (the files published with diagnostics before) that has none now.

@@ -17,6 +17,11 @@
 
 #include <cstddef>
 
+// The names --encoding takes on this platform, for --help: the rest of the
+// option's lines after "the code page of the ...'s texts,", each line after
+// the first indented by 21 spaces.
+extern const char CodePageNamesHelp[];
+
 // Opens the converter from the named code page to UTF-8. False when the
 // platform does not know the name.
 bool OpenCodePage(const char *name);

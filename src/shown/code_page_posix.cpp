@@ -7,6 +7,9 @@
 #include <cstring>
 #include <iconv.h>
 
+const char CodePageNamesHelp[] = " any name iconv knows\n"
+                                 "                     (default CP437; UTF-8 shows the bytes as they are)\n";
+
 static iconv_t Converter = reinterpret_cast<iconv_t>(-1);
 static bool KeepsAscii;
 

@@ -60,6 +60,14 @@ static const CodePageName Names[] = {
     {"UTF8", CP_UTF8},
 };
 
+// The same pages, as --help lists them.
+const char CodePageNamesHelp[] =
+    " one of CP437\n"
+    "                     (the default), CP737, CP775, CP850, CP852, CP855, CP857,\n"
+    "                     CP860 to CP863, CP865, CP866, CP869, CP874, CP1250 to\n"
+    "                     CP1254, CP1256, CP1257, ISO-8859-1 to -5, -9, -13 and -15,\n"
+    "                     ASCII, KOI8-R, CP936, CP949, UTF-8 (the bytes as they are)\n";
+
 static unsigned CodePage; // 0 while none is open
 static bool MultiByte;    // a character may take more than one byte
 static bool KeepsAscii;

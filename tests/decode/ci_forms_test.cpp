@@ -34,8 +34,14 @@ TEST(GithubForm, Escapes)
 	     FileRecord("F") + Diagnostic(2, "Warnung", "w") + Message(4, 9, "Hinweis : n"),
 	     "::warning file=F,line=2,title=Warnung::Warnung : w\n"
 	     "::notice file=F,line=4,col=9,title=Hinweis::Hinweis : n\n"},
-	    {"summary line: no title", Summary("M.ASM", "Fehler: 3"),
-	     "::notice file=M.ASM,line=1,col=1::Fehler: 3\n"},
+	    // A summary line is a plain line of the log, as the lines form has
+	    // it; one that would begin as a command does not.
+	    {"summary line: a plain line", Summary("M.ASM", "Fehler: 3"), "M.ASM:1:1: note: Fehler: 3\n"},
+	    {"summary line that would be a command", Summary("::error x", "y"), "./::error x:1:1: note: y\n"},
+	    {"file record without a message",
+	     FileRecord("A") + FileRecord("B") + Diagnostic(2, "Fehler", "x"),
+	     "::error file=A::a message without a usable line number (asmfilter-explain shows the line)\n"
+	     "::error file=B,line=2,title=Fehler::Fehler : x\n"},
 	    {"line 0, no file name, no kind", Message(0, 256, "Fehler : z") + Message(5, 256, "bare"),
 	     "::error title=Fehler::Fehler : z\n::error line=5::bare\n"},
 	    {"code page and control bytes",
@@ -53,9 +59,8 @@ TEST(GithubForm, BrokenStreamIsAnError)
 {
 	RunResult r = Decode(Signature + Summary("A", "x") + "\x05", "--github");
 	EXPECT_EQ(r.ExitStatus, 1);
-	EXPECT_EQ(r.Output,
-	          "::notice file=A,line=1,col=1::x\n::error title=asmfilter-decode::standard input: byte "
-	          "20: expected a record kind (00, 01 or 7F), found 05\n");
+	EXPECT_EQ(r.Output, "A:1:1: note: x\n::error title=asmfilter-decode::standard input: byte "
+	                    "20: expected a record kind (00, 01 or 7F), found 05\n");
 }
 
 // The one result of a SARIF log of a stream with one message.
@@ -104,9 +109,9 @@ TEST(SarifForm, RulesLevelsAndRegions)
 	    {FileRecord("A") + Message(118, 5, "Hinweis : x"),
 	     json::parse(R"({"ruleId":"Hinweis","level":"note","locations":[{"physicalLocation":
 	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"},"region":{"startLine":118,"startColumn":5}}}]})")},
-	    {Summary("A", "Fehler: 3"),
-	     json::parse(R"({"ruleId":"summary","level":"note","locations":[{"physicalLocation":
-	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"},"region":{"startLine":1,"startColumn":1}}}]})")},
+	    {FileRecord("A"),
+	     json::parse(R"({"ruleId":"unnumbered","level":"error","locations":[{"physicalLocation":
+	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"}}}]})")},
 	    {FileRecord("A") + Diagnostic(0, "Fehler", "x"),
 	     json::parse(R"({"ruleId":"Fehler","level":"error","locations":[{"physicalLocation":
 	         {"artifactLocation":{"uri":"A","uriBaseId":"SRCROOT"}}}],"properties":{"line":0,"column":256}})")},
@@ -134,9 +139,12 @@ TEST(SarifForm, EndsOfTheStream)
 		int ExitStatus;
 		size_t Results;
 	} cases[] = {
-	    {"complete", Stream(Summary("A", "x")), 0, 1},
-	    {"broken", Signature + Summary("A", "x") + "\x05", 1, 1},
-	    {"filter stopped", Signature + Summary("A", "x") + "Runtime error 021 at 0001:0001.\r\n", 3, 1},
+	    {"complete", Stream(FileRecord("A") + Diagnostic(1, "Fehler", "x")), 0, 1},
+	    {"broken", Signature + FileRecord("A") + Diagnostic(1, "Fehler", "x") + "\x05", 1, 1},
+	    {"filter stopped",
+	     Signature + FileRecord("A") + Diagnostic(1, "Fehler", "x") +
+	         "Runtime error 021 at 0001:0001.\r\n",
+	     3, 1},
 	    {"empty", "", 1, 0},
 	};
 	for (const Case &c : cases) {
@@ -150,10 +158,39 @@ TEST(SarifForm, EndsOfTheStream)
 			EXPECT_FALSE(invocation.contains("toolExecutionNotifications")) << c.Name;
 			continue;
 		}
-		nlohmann::json notification = invocation["toolExecutionNotifications"][0];
+		nlohmann::json notification = invocation["toolExecutionNotifications"].back();
 		EXPECT_EQ(notification["level"], "error") << c.Name;
 		EXPECT_EQ("asmfilter-decode: " + notification["message"]["text"].get<std::string>() + "\n",
 		          r.Errors)
 		    << c.Name;
 	}
+}
+
+// Summary lines change with every run (the time): they are notes of the
+// run's invocation, not results, so that two runs of one assembly give the
+// same results; --no-summary leaves them out.
+TEST(SarifForm, SummaryLinesAreNotesOfTheRun)
+{
+	auto log = [](const std::string &time, const std::vector<std::string> &args) {
+		RunOptions options;
+		options.Input =
+		    Stream(FileRecord("A") + Diagnostic(3, "Fehler", "x") +
+		           Summary("A", "Assemblierzeit " + time) + Summary("A", "Restspeicher 412 KByte"));
+		options.Args = {"--sarif"};
+		options.Args.insert(options.Args.end(), args.begin(), args.end());
+		RunResult r = RunProgram(Decoder, options);
+		EXPECT_EQ(r.ExitStatus, 0) << r.Errors;
+		return nlohmann::json::parse(r.Output)["runs"][0];
+	};
+	nlohmann::json first = log("0.42 s", {}), second = log("0.57 s", {});
+	EXPECT_EQ(first["results"], second["results"]);
+	ASSERT_EQ(first["results"].size(), 1u);
+	const nlohmann::json &notes = first["invocations"][0]["toolExecutionNotifications"];
+	ASSERT_EQ(notes.size(), 2u);
+	EXPECT_EQ(notes[0]["level"], "note");
+	EXPECT_EQ(notes[0]["message"]["text"], "Assemblierzeit 0.42 s");
+	EXPECT_EQ(notes[1]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "A");
+	nlohmann::json without = log("0.42 s", {"--no-summary"});
+	EXPECT_EQ(without["results"], first["results"]);
+	EXPECT_FALSE(without["invocations"][0].contains("toolExecutionNotifications"));
 }

@@ -97,12 +97,12 @@ emacs_compilation() {
 	emacs --batch -Q -l "$here/compilation_messages.el" "$work/sample.txt" >"$work/messages.txt" ||
 		fail "emacs ended with $?"
 	expect "$work/messages.txt" <<'END'
-MAIN.ASM|17|256|error
-MAIN.ASM|42|256|warning
-IO.INC|8|256|error
-IO.INC|23|256|warning
-MAIN.ASM|103|256|error
-MAIN.ASM|118|256|info
+MAIN.ASM|17|nil|error
+MAIN.ASM|42|nil|warning
+IO.INC|8|nil|error
+IO.INC|23|nil|warning
+MAIN.ASM|103|nil|error
+MAIN.ASM|118|nil|info
 MAIN.ASM|1|1|info
 MAIN.ASM|1|1|info
 MAIN.ASM|1|1|info
@@ -202,7 +202,8 @@ sarif_validator() {
 	echo "--dir ../tree" >"$work/absolute.args"
 	echo "$work/other" >"$work/absolute.folder"
 	sarif_validate sample broken stopped odd relative absolute
-	grep -c '"ruleId"' "$work/sample.sarif" | grep -qx 11 || fail "expected 11 results in the sample"
+	grep -c '"ruleId"' "$work/sample.sarif" | grep -qx 6 || fail "expected 6 results in the sample"
+	grep -c '"level":"note","message"' "$work/sample.sarif" | grep -qx 6 || fail "expected 5 summary notes and a note in the sample"
 	grep -q '"uri":"tree/inc/io.inc","uriBaseId":"SRCROOT"' "$work/relative.sarif" ||
 		fail "no relative URI of inc/io.inc"
 	grep -q "\"originalUriBaseIds\":{\"SRCROOT\":{\"uri\":\"file://$work/\"}}" "$work/relative.sarif" ||

@@ -11,6 +11,7 @@
 static const std::string Decoder = ASMFILTER_DECODE_PATH;
 static const std::string Filter = ASMFILTER_PATH;
 static const std::string Report21 = "Runtime error 021 at 0001:0001.\r\n";
+#define UNNUMBERED_C "C: error: a message without a usable line number (asmfilter-explain shows the line)\n"
 
 struct DecodeCase {
 	const char *Name;
@@ -42,18 +43,28 @@ TEST(Decode, Table)
 	                                                          "\xe2\x82\xac\xf0\x9f\x98\x80|\xe0\x80\x80|"
 	                                                          "\xed\xa0\x80|\xc3\x41|\xf5\x80|\xc3"));
 	const DecodeCase cases[] = {
-	    {"records of each kind", ok, {}, "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n", "", 0},
+	    // No column where the filter gave none (256); a file record that no
+	    // message follows is a message of its own, without a line.
+	    {"records of each kind",
+	     ok,
+	     {},
+	     "A.ASM:3:7: error: hi\nB:300: error: Fehler : x\n" UNNUMBERED_C,
+	     "",
+	     0},
 	    {"records from a file argument",
 	     ok,
 	     {"-"},
-	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
+	     "A.ASM:3:7: error: hi\nB:300: error: Fehler : x\n" UNNUMBERED_C,
 	     "",
 	     0},
 	    {"json",
 	     ok,
 	     {"--json"},
 	     "{\"file\":\"A.ASM\",\"line\":3,\"column\":7,\"level\":\"error\",\"text\":\"hi\"}\n"
-	     "{\"file\":\"B\",\"line\":300,\"column\":256,\"level\":\"error\",\"text\":\"Fehler : x\"}\n",
+	     "{\"file\":\"B\",\"line\":300,\"column\":256,\"level\":\"error\",\"text\":\"Fehler : x\"}\n"
+	     "{\"file\":\"C\",\"line\":0,\"column\":0,\"level\":\"error\",\"text\":\"a message without a "
+	     "usable "
+	     "line number (asmfilter-explain shows the line)\"}\n",
 	     "",
 	     0},
 	    {"records",
@@ -102,7 +113,7 @@ TEST(Decode, Table)
 	    {"end of options",
 	     ok,
 	     {"--", "-"},
-	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
+	     "A.ASM:3:7: error: hi\nB:300: error: Fehler : x\n" UNNUMBERED_C,
 	     "",
 	     0},
 	    {"empty input",
@@ -150,10 +161,10 @@ TEST(Decode, Table)
 	     "end of the "
 	     "stream\n",
 	     1},
-	    {"bytes after the end marker",
+	    {"bytes after the end marker: no message for what ended badly",
 	     ok + "xyz",
 	     {},
-	     "A.ASM:3:7: error: hi\nB:300:256: error: Fehler : x\n",
+	     "A.ASM:3:7: error: hi\nB:300: error: Fehler : x\n",
 	     "asmfilter-decode: standard input: byte 48: expected the end of the stream after the end "
 	     "marker, found 3 "
 	     "more bytes\n",
@@ -291,8 +302,7 @@ TEST(Decode, FilterOutputEndToEnd)
 	RunResult lines = Decode(stream.Output, {});
 	EXPECT_EQ(lines.ExitStatus, 0);
 	EXPECT_EQ(lines.Errors, "");
-	EXPECT_EQ(lines.Output.substr(0, 59),
-	          "MAIN.ASM:17:256: error: Fehler : Unbekannter Befehl \"MOVX\"\n");
+	EXPECT_EQ(lines.Output.substr(0, 55), "MAIN.ASM:17: error: Fehler : Unbekannter Befehl \"MOVX\"\n");
 	EXPECT_EQ(std::count(lines.Output.begin(), lines.Output.end(), '\n'), 11);
 
 	RunOptions failing;
@@ -310,7 +320,7 @@ TEST(Decode, CodePages)
 	// control character; in CP1252, 81 does not convert.
 	const std::string stream =
 	    Stream(FileRecord("M\x84RZ.ASM") + Diagnostic(5, "Warnung", "gek\x81rzt \xe1 \x9b \x01"));
-	const std::string lineTail = ":5:256: warning: Warnung : gek\xc3\xbcrzt \xc3\x9f ";
+	const std::string lineTail = ":5: warning: Warnung : gek\xc3\xbcrzt \xc3\x9f ";
 	const std::string jsonHead =
 	    "{\"file\":\"M\xc3\xa4RZ.ASM\",\"line\":5,\"column\":256,\"level\":\"warning\","
 	    "\"text\":\"Warnung : gek\xc3\xbcrzt \xc3\x9f ";
@@ -328,11 +338,11 @@ TEST(Decode, CodePages)
 	    {{"--records"}, records},
 	    {{"--records", "--encoding", "CP850"}, records},
 	    {{"--encoding", "CP1252"},
-	     "M\xe2\x80\x9eRZ.ASM:5:256: warning: Warnung : gek\\x81rzt \xc3\xa1 \xe2\x80\xba \\x01\n"},
+	     "M\xe2\x80\x9eRZ.ASM:5: warning: Warnung : gek\\x81rzt \xc3\xa1 \xe2\x80\xba \\x01\n"},
 	    // In ISO-8859-1, 84, 81 and 9B are control characters: a line shows
 	    // the stream's byte, as for 01.
 	    {{"--encoding", "ISO-8859-1"},
-	     "M\\x84RZ.ASM:5:256: warning: Warnung : gek\\x81rzt \xc3\xa1 \\x9B \\x01\n"},
+	     "M\\x84RZ.ASM:5: warning: Warnung : gek\\x81rzt \xc3\xa1 \\x9B \\x01\n"},
 	    {{"--json", "--encoding", "CP1252"},
 	     "{\"file\":\"M\xe2\x80\x9eRZ.ASM\",\"line\":5,\"column\":256,\"level\":\"warning\","
 	     "\"text\":\"Warnung : gek\\\\x81rzt \xc3\xa1 \xe2\x80\xba \\u0001\"}\n"},
@@ -428,7 +438,7 @@ TEST(Decode, LiveOutputToAPipe)
 	options.KeepInputOpen = true;
 	Child child = Spawn(Decoder, options);
 	WriteAll(child.InputFd, Signature + Summary("A", "first"));
-	const std::string first = "A:1:1: note: first\n", second = "B:9:256: error: Fehler : second\n";
+	const std::string first = "A:1:1: note: first\n", second = "B:9: error: Fehler : second\n";
 	EXPECT_EQ(ReadFor(child.OutputFd, first.size()), first);
 	WriteAll(child.InputFd, FileRecord("B") + Diagnostic(9, "Fehler", "second"));
 	EXPECT_EQ(ReadFor(child.OutputFd, second.size()), second);

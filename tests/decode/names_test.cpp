@@ -117,7 +117,7 @@ TEST_F(NameTree, EachPartIsLookedUpInItsFolder)
 	};
 	for (const NameCase &c : cases) {
 		RunResult run = Decode(c.Folder, c.File, c.Args);
-		EXPECT_EQ(run.Output, c.Shown + ":7:256: error: Fehler : x\n") << c.Name;
+		EXPECT_EQ(run.Output, c.Shown + ":7: error: Fehler : x\n") << c.Name;
 		EXPECT_EQ(run.Errors, "") << c.Name;
 		EXPECT_EQ(run.ExitStatus, 0) << c.Name;
 	}

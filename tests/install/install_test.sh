@@ -27,7 +27,7 @@ check_tree() {
 	status=$?
 	set -e
 	[ "$status" -eq 0 ] || fail "the installed programs ended with $status"
-	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17:256: error: Fehler : Unbekannter Befehl "MOVX"' ] ||
+	[ "$(printf '%s\n' "$out" | head -n 1)" = 'MAIN.ASM:17: error: Fehler : Unbekannter Befehl "MOVX"' ] ||
 		fail "unexpected first message: $out"
 	[ "$(printf '%s\n' "$out" | wc -l)" -eq 11 ] || fail "expected 11 messages, got: $out"
 	vim -es -N -u NONE -i NONE --cmd "set rtp^=$root/share/asmfilter/vim" -c 'compiler asmfilter' \

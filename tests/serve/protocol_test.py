@@ -270,9 +270,10 @@ TREE_STREAM = (SIGNATURE + file_record(b"MAIN.ASM") + diagnostic(17, b"Fehler", 
                file_record(b"\x9aBER.ASM") + diagnostic(5, b"Fehler", b"Steuerzeichen \x01 und \\") +
                file_record(b"A B%.ASM") + diagnostic(6, b"Warnung (Makro INIT)", b"x") +
                file_record(b"NOCH.ASM") + diagnostic(0, b"Fehler", b"Zeile 0") +
+               file_record(b"KEIN.ASM") +  # a line the filter could not number
                file_record(b"MAIN.ASM") + diagnostic(42, b"Warnung", b"Sprungziel") +
                message(1, 1, b"Assemblierzeit:     0.42 Sekunden") + message(1, 1, b"Restspeicher:  412 KByte") +
-               END)
+               file_record(b"INC\\IO.INC") + END)
 
 
 def expected_diagnostics(ws, stream, options=()):
@@ -296,8 +297,8 @@ def test_diagnostics_match_the_decoder():
         make_tree(ws)
         ws.write(TREE_STREAM)
         inc = host_path(os.path.join(ws.root, "inc"))
-        for options, decoder_options, files in (([], [], 6), (["--no-resolve"], ["--no-resolve"], 6),
-                                                (["--dir", "inc"], ["--dir", inc], 6)):
+        for options, decoder_options, files in (([], [], 7), (["--no-resolve"], ["--no-resolve"], 7),
+                                                (["--dir", "inc"], ["--dir", inc], 7)):
             expected = expected_diagnostics(ws, TREE_STREAM, decoder_options)
             check(len(expected) == files, "%s: the decoder named %s" % (options, list(expected)))
             client = start(ws, options=options)
@@ -342,7 +343,7 @@ def test_workspace_through_a_link():
         ws.write(TREE_STREAM)
         client = server(ws)
         client.initialize(link)
-        got = wait_published(client, 6)
+        got = wait_published(client, 7)
         inside = [uri for uri in got if not uri.endswith("/NOCH.ASM")]
         check(all(path_of(uri).startswith(link + "/") for uri in got), "not from the link: %s" % list(got))
         check(os.path.join(link, "inc/io.inc") in [path_of(u) for u in inside], "inc/io.inc: %s" % list(got))
@@ -578,11 +579,11 @@ def test_progress():
         begin = client.wait_for(lambda m: m.get("method") == "$/progress")
         check(begin["params"]["token"] == token and begin["params"]["value"]["kind"] == "begin", "%s" % begin)
         finish = client.wait_for(lambda m: m.get("method") == "$/progress")
-        check(finish["params"]["value"] == {"kind": "end", "message": "4 errors, 3 warnings"}, "%s" % finish)
+        check(finish["params"]["value"] == {"kind": "end", "message": "6 errors, 3 warnings"}, "%s" % finish)
         end(client)
         # Without the capability, no progress.
         client = start(ws)
-        wait_published(client, 6)
+        wait_published(client, 7)
         end(client)
         check(not any(m.get("method", "").startswith(("$/progress", "window/workDone")) for m in client.seen),
               "progress without the capability")

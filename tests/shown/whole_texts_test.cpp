@@ -169,38 +169,50 @@ static void CheckDecoded(const std::string &form, const char *codePage,
 		EXPECT_EQ(log["version"], "2.1.0") << what;
 		EXPECT_EQ(log["runs"][0]["tool"]["driver"]["name"], "asmfilter-decode") << what;
 		EXPECT_EQ(log["runs"][0]["invocations"][0]["executionSuccessful"], true) << what;
+		// Summary lines are the run's notes; every other message a result.
 		const nlohmann::json &results = log["runs"][0]["results"];
-		ASSERT_EQ(results.size(), messages.size()) << what;
-		for (size_t k = 0; k < messages.size(); ++k) {
-			const RawMessage &m = messages[k];
+		const nlohmann::json &notes = log["runs"][0]["invocations"][0]["toolExecutionNotifications"];
+		size_t result = 0, note = 0;
+		for (const RawMessage &m : messages) {
 			std::string kind = RuleKind(m), text, file, rule;
 			if (m.Column == 1) {
-				EXPECT_EQ(results[k]["ruleId"], "summary") << what;
-			} else if (kind.empty())
-				EXPECT_EQ(results[k]["ruleId"], "unclassified") << what;
+				ASSERT_LT(note, notes.size()) << what;
+				EXPECT_EQ(notes[note]["level"], "note") << what;
+				if (expect(m.Text, text)) {
+					EXPECT_TRUE(notes[note]["message"]["text"] == text) << what;
+				}
+				++note;
+				continue;
+			}
+			ASSERT_LT(result, results.size()) << what;
+			const nlohmann::json &r = results[result++];
+			if (kind.empty())
+				EXPECT_EQ(r["ruleId"], "unclassified") << what;
 			else if (expect(kind, rule)) {
-				EXPECT_TRUE(results[k]["ruleId"] == rule) << what;
+				EXPECT_TRUE(r["ruleId"] == rule) << what;
 			}
 			if (expect(m.Text, text)) {
-				EXPECT_TRUE(results[k]["message"]["text"] == text) << what;
+				EXPECT_TRUE(r["message"]["text"] == text) << what;
 			}
-			std::string uri =
-			    results[k]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"];
+			std::string uri = r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"];
 			if (expect(m.File, file) && ShowsAsItIs(file)) {
 				EXPECT_TRUE(PercentDecoded(uri) == file) << what;
 			}
 		}
+		EXPECT_EQ(result, results.size()) << what;
 	} else if (form == "--github") {
+		// A workflow command per message, a plain line per summary line.
 		ASSERT_EQ(lines.size(), messages.size()) << what;
 		for (size_t k = 0; k < messages.size(); ++k) {
 			const std::string &line = lines[k];
-			EXPECT_TRUE(line.starts_with("::error ") || line.starts_with("::warning ") ||
-			            line.starts_with("::notice "))
-			    << what << ": " << line.substr(0, 200);
+			bool summary = messages[k].Column == 1;
+			bool command = line.starts_with("::error ") || line.starts_with("::warning ") ||
+			               line.starts_with("::notice ");
+			EXPECT_TRUE(command != summary) << what << ": " << line.substr(0, 200);
 			std::string text;
 			if (expect(messages[k].Text, text) && ShowsAsItIs(text) &&
 			    text.find('%') == std::string::npos) {
-				EXPECT_TRUE(line.ends_with("::" + text)) << what;
+				EXPECT_TRUE(line.ends_with((summary ? ": " : "::") + text)) << what;
 			}
 		}
 	} else if (form == "--records") {

@@ -112,9 +112,11 @@ for input in "$streams"/*; do
 	done
 	same_output asmfilter-decode "$input" --encoding UTF-8
 done
+# Their names are shown as written: a name the lookup does not find keeps
+# the host's separator, which differs (see the file names below).
 for input in $(ls "$source"/fuzz/corpus/decoder/* | awk 'NR % 10 == 1'); do
 	same_output asmfilter-decode "$input" --records
-	same_output asmfilter-decode "$input" --encoding UTF-8
+	same_output asmfilter-decode "$input" --encoding UTF-8 --no-resolve
 done
 # The input named on the command line rather than standard input.
 "$linux/asmfilter-decode" "$streams/session.log" >"$work/linux.out"
@@ -210,6 +212,17 @@ END
 			fail "file names on Windows: the SARIF validator finds errors"
 	fi
 done
+# --help says what the Windows programs do: the code pages Windows offers,
+# and '\' between folders.
+for program in asmfilter-decode asmfilter-explain; do
+	run "$program" --help >"$work/help.out"
+	grep -q 'CP1257' "$work/help.out" && ! grep -q 'iconv' "$work/help.out" && pass ||
+		fail "$program --help on Windows does not list Windows' code pages"
+done
+run asmfilter-decode --help >"$work/help.out"
+grep -qF "(shown as '\\')" "$work/help.out" && pass ||
+	fail "asmfilter-decode --help on Windows does not say that '\\' separates folders"
+
 # A folder given that does not exist is a usage error naming it.
 run asmfilter-decode --dir 'Z:\no\such\folder' <"$work/names.stream" >/dev/null 2>"$work/names.err"
 status=$?

@@ -4,7 +4,8 @@
 "   :make MAIN.ASM
 "
 " runs  ASSEMBLER MAIN.ASM | asmfilter | asmfilter-decode  and reads the
-" decoder's lines ("FILE:LINE:COLUMN: LEVEL: TEXT") into the quickfix list,
+" decoder's lines ("FILE:LINE:COLUMN: LEVEL: TEXT", "FILE:LINE: LEVEL: TEXT",
+" "FILE: LEVEL: TEXT") into the quickfix list,
 " with the level as the entry's type: e (error), w (warning), n (note).
 " ASSEMBLER is the command that runs the assembler, from b:asmfilter_assembler
 " or g:asmfilter_assembler ("assembler" when neither is set); it may carry
@@ -30,16 +31,20 @@ let s:pipeline = escape(s:assembler . ' $* | asmfilter | asmfilter-decode', '|')
 execute 'CompilerSet makeprg=' . escape(s:pipeline, ' \|"')
 unlet s:assembler s:pipeline
 
-" Column 256 is the filter's "no particular column": such an entry names the
-" line only. Anything else the pipeline prints (the decoder's own complaint
-" about a broken stream, say) stays in the list as text.
+" A line with a column, one without (the filter gave none), and one that
+" names a file only (a message without a line). Anything else the pipeline
+" prints (the decoder's own complaint about a broken stream, say) stays in
+" the list as text.
 CompilerSet errorformat=
-	\%f:%l:256:\ %trror:\ %m,
-	\%f:%l:256:\ %tarning:\ %m,
-	\%f:%l:256:\ %tote:\ %m,
 	\%f:%l:%c:\ %trror:\ %m,
 	\%f:%l:%c:\ %tarning:\ %m,
-	\%f:%l:%c:\ %tote:\ %m
+	\%f:%l:%c:\ %tote:\ %m,
+	\%f:%l:\ %trror:\ %m,
+	\%f:%l:\ %tarning:\ %m,
+	\%f:%l:\ %tote:\ %m,
+	\%f:\ %trror:\ %m,
+	\%f:\ %tarning:\ %m,
+	\%f:\ %tote:\ %m
 
 let &cpo = s:cpo_save
 unlet s:cpo_save

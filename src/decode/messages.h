@@ -1,0 +1,59 @@
+// The messages a stream holds, as every output form shows them: each
+// message record's, and one of the decoder's own for a file record that no
+// message follows. The filter writes a file record as soon as it has cut a
+// diagnostic's file name and the message only when the line number
+// converts, so such a record means a line about that file that the filter
+// could not number: most often a fatal error, and never to be lost.
+#pragma once
+
+#include "decode/severity.h"
+#include "decode/stream_reader.h"
+
+#include <string_view>
+
+// A message as the forms show it. File, Text and Kind are the raw stream
+// bytes (AppendShown converts and escapes them); an unnumbered message's
+// Text is the decoder's own words (AppendWords shows them).
+struct ShownMessage {
+	long long Offset;      // where its record begins
+	std::string_view File; // the last file record's name
+	unsigned Line;         // 0 for an unnumbered message
+	unsigned Column;       // 0 for an unnumbered message
+	std::string_view Text;
+	::Level Level;
+	std::string_view Kind; // the text before the first " : "; empty for a summary line
+	bool Unnumbered;       // a file record that no message follows
+};
+
+// What an unnumbered message says.
+inline constexpr std::string_view UnnumberedText =
+    "a message without a usable line number (asmfilter-explain shows the line)";
+
+// True for a summary line: a message at column 1, the filter's way of
+// passing on the assembler's closing lines.
+bool IsSummary(const ShownMessage &message);
+
+// The message of a message record.
+ShownMessage MessageOf(const StreamRecord &record);
+
+// The file record last read while no message has followed it yet; its name
+// is copied, since the reader reuses its own.
+struct UnnumberedFiles {
+	bool Pending;
+	long long Offset;
+	size_t Length;
+	char File[MaxTextLength];
+};
+
+// Forgets any file record read before.
+void StartUnnumbered(UnnumberedFiles &files);
+
+// Takes note of a record read; called for every record, after
+// TakeUnnumbered.
+void NoteRecord(UnnumberedFiles &files, const StreamRecord &record);
+
+// Gives the unnumbered message of the file record noted last, when no
+// message followed it. Called before noting a file record, and at the end of
+// a stream that ended well; message's views stay valid until the next
+// NoteRecord.
+bool TakeUnnumbered(UnnumberedFiles &files, ShownMessage &message);

@@ -606,6 +606,13 @@ GROUPS = {
 
 def main():
     tests = [t for group in GROUPS.values() for t in group] if GROUP == "all" else GROUPS[GROUP]
+    # Under Wine one Windows process lives for the whole test (a server
+    # waiting for its input), so that the Wine server is not started by a
+    # server under test: it would hold that server's standard error open.
+    keeper = None
+    if WINDOWS:
+        keeper = Client(EMULATOR + [SERVER, "--", "x"])
+        keeper.response(keeper.request("shutdown"), timeout=60)  # answered: it runs
     failed = 0
     for test in tests:
         try:
@@ -614,6 +621,8 @@ def main():
         except (Failure, AssertionError) as e:
             failed += 1
             print("FAIL %s: %s" % (test.__name__, e))
+    if keeper is not None:
+        keeper.close(30)
     print("%d passed, %d failed" % (len(tests) - failed, failed))
     return 1 if failed else 0
 

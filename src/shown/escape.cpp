@@ -16,6 +16,7 @@ static const char HexDigits[] = "0123456789ABCDEF";
 static std::string *Buffer;
 static size_t Limit;
 static void (*WriteOut)();
+static unsigned long WriteOuts;
 
 void ShowInto(std::string &out, size_t limit, void (*writeOut)())
 {
@@ -34,8 +35,10 @@ static void Append(std::string &out, const char *bytes, size_t n)
 		return;
 	}
 	while (n > 0) {
-		if (out.size() >= Limit)
+		if (out.size() >= Limit) {
 			WriteOut();
+			++WriteOuts;
+		}
 		size_t room = out.size() < Limit ? Limit - out.size() : 0;
 		size_t piece = n < room ? n : room;
 		out.append(bytes, piece);
@@ -282,6 +285,11 @@ static void PutConverted(const Field &field, std::string_view raw)
 	}
 	for (size_t n; (n = ConvertRest(converted, sizeof converted)) > 0;)
 		PutEscaped(field, std::string_view(converted, n));
+}
+
+unsigned long ShownWriteOuts()
+{
+	return WriteOuts;
 }
 
 void AppendShown(std::string &out, std::string_view raw, EscapeStyle style, PercentKept kept)

@@ -31,6 +31,10 @@ inline constexpr size_t ShownWordsRoom = 4096;
 // bytes per byte, is shown whole, in pieces, and out never grows.
 void ShowInto(std::string &out, size_t limit, void (*writeOut)());
 
+// How often the program's buffer has been written out so far: a caller that
+// reads back what it appended checks that nothing went out in between.
+unsigned long ShownWriteOuts();
+
 // Appends raw stream bytes to out in the given style. Plain, PlainBetweenQuotes,
 // Json and Uri first convert them from the chosen code page to UTF-8 (bytes
 // that do not convert come out as \xHH, in Uri as %HH); Quoted shows the raw

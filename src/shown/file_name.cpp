@@ -1,8 +1,8 @@
 // The display of file names, and the names shown lately. A name met again
 // costs a hash and a compare: what it was shown as, in the form it was shown
 // in, is kept in a fixed table of slots and appended as it stands. Nothing is
-// allocated once the lookup is on: the table is static and the text a name
-// is first shown into is reserved then.
+// allocated: the table and its arena are static, and a name met for the first
+// time is shown straight into the output and kept from there.
 #include "shown/file_name.h"
 #include "shown/escape.h"
 #include "shown/folder_listing.h"
@@ -198,10 +198,6 @@ static constexpr size_t Probes = 8;
 static constexpr size_t MaxKeptName = 255;
 static constexpr size_t MaxKeptShown = 4096;
 static constexpr size_t NamesArenaSize = 1024 * 1024;
-// The most a name of MaxKeptName bytes can show as: a path of the longest
-// folder with every byte escaped, and each of the name's bytes converted to
-// twelve UTF-8 bytes, each percent-encoded.
-static constexpr size_t ShownRoom = 64 * 1024;
 
 struct NameSlot {
 	unsigned Generation; // in use when it is the table's generation
@@ -219,9 +215,6 @@ static size_t NamesArenaUsed;
 // the table is only touched where it is used, so that a short run pays for
 // no page of it.
 static unsigned Generation = 1;
-// Where a name is first shown, reserved when the lookup starts. Never freed:
-// the programs end without a memory call, as they run confined.
-static std::string &FirstShown = *new std::string;
 
 // The two kinds of URI, as forms of the table: only their addresses count.
 static char RelativeUri, AbsoluteUriForm;
@@ -283,10 +276,19 @@ static void Keep(NameSlot *slot, std::string_view raw, const void *form, std::st
 	NamesArenaUsed += raw.size() + shown.size();
 }
 
-// Whether a name can be kept: the lookup has started and its room is there.
+// Whether a name can be kept.
 static bool Keepable(std::string_view raw)
 {
-	return !raw.empty() && raw.size() <= MaxKeptName && FirstShown.capacity() >= ShownRoom;
+	return !raw.empty() && raw.size() <= MaxKeptName;
+}
+
+// What was appended to out since before, when none of it has been written
+// out in between (a long name into a full buffer); empty otherwise.
+static std::string_view AppendedSince(const std::string &out, size_t before, unsigned long writeOuts)
+{
+	if (ShownWriteOuts() != writeOuts || out.size() < before)
+		return std::string_view();
+	return std::string_view(out).substr(before);
 }
 
 void AppendFileName(std::string &out, std::string_view raw, const TextShowing &showing)
@@ -300,10 +302,12 @@ void AppendFileName(std::string &out, std::string_view raw, const TextShowing &s
 		AppendWords(out, ShownOf(*slot));
 		return;
 	}
-	FirstShown.clear();
-	ShowPath(FirstShown, raw, showing);
-	Keep(free, raw, &showing, FirstShown, false);
-	AppendWords(out, FirstShown);
+	size_t before = out.size();
+	unsigned long writeOuts = ShownWriteOuts();
+	ShowPath(out, raw, showing);
+	std::string_view shown = AppendedSince(out, before, writeOuts);
+	if (!shown.empty())
+		Keep(free, raw, &showing, shown, false);
 }
 
 bool AppendFileUri(std::string &out, std::string_view raw, bool relativeWhenInside)
@@ -316,10 +320,12 @@ bool AppendFileUri(std::string &out, std::string_view raw, bool relativeWhenInsi
 		AppendWords(out, ShownOf(*slot));
 		return slot->Relative;
 	}
-	FirstShown.clear();
-	bool relative = ShowUri(FirstShown, raw, relativeWhenInside);
-	Keep(free, raw, form, FirstShown, relative);
-	AppendWords(out, FirstShown);
+	size_t before = out.size();
+	unsigned long writeOuts = ShownWriteOuts();
+	bool relative = ShowUri(out, raw, relativeWhenInside);
+	std::string_view shown = AppendedSince(out, before, writeOuts);
+	if (!shown.empty())
+		Keep(free, raw, form, shown, relative);
 	return relative;
 }
 
@@ -328,8 +334,6 @@ bool AppendFileUri(std::string &out, std::string_view raw, bool relativeWhenInsi
 bool StartNameLookup(const NameFolders &folders, NameFolderTrouble &trouble)
 {
 	StopNameLookup();
-	if (FirstShown.capacity() < ShownRoom)
-		FirstShown.reserve(ShownRoom);
 	return StartHostPaths(folders, trouble);
 }
 

@@ -22,10 +22,12 @@ static constexpr size_t MaxParts = MaxLookedUpName / 2 + 1;
 static bool LookupOn;
 static char Current[MaxHostPath];
 static size_t CurrentLength;
-static char Dir[MaxHostPath];
+static char DirGiven[MaxHostPath];
+static const char *Dir = Current; // the current folder, or DirGiven
 static size_t DirLength;
 static char Drives[26][MaxHostPath];
 static size_t DriveLengths[26]; // 0: not given
+static bool AnyDrive;           // some length is not 0
 
 // ---- Paths as text.
 
@@ -132,17 +134,21 @@ bool StartHostPaths(const NameFolders &folders, NameFolderTrouble &trouble)
 		trouble = {nullptr, nullptr, error};
 		return false;
 	}
-	std::memcpy(Dir, Current, CurrentLength + 1);
+	Dir = Current;
 	DirLength = CurrentLength;
-	LearnNameLetters();
 	if (!folders.LookUp)
 		return true;
-	if (folders.Dir != nullptr && !FindFolder("--dir", folders.Dir, Dir, DirLength, trouble))
-		return false;
-	for (int d = 0; d < 26; ++d)
-		if (folders.Drives[d] != nullptr &&
-		    !FindFolder("--drive", folders.Drives[d], Drives[d], DriveLengths[d], trouble))
+	if (folders.Dir != nullptr) {
+		if (!FindFolder("--dir", folders.Dir, DirGiven, DirLength, trouble))
 			return false;
+		Dir = DirGiven;
+	}
+	for (int d = 0; d < 26; ++d)
+		if (folders.Drives[d] != nullptr) {
+			AnyDrive = true;
+			if (!FindFolder("--drive", folders.Drives[d], Drives[d], DriveLengths[d], trouble))
+				return false;
+		}
 	LookupOn = true;
 	return true;
 }
@@ -150,7 +156,9 @@ bool StartHostPaths(const NameFolders &folders, NameFolderTrouble &trouble)
 void StopHostPaths()
 {
 	LookupOn = false;
-	std::memset(DriveLengths, 0, sizeof DriveLengths);
+	if (AnyDrive)
+		std::memset(DriveLengths, 0, sizeof DriveLengths);
+	AnyDrive = false;
 	ForgetFolders();
 }
 

@@ -21,6 +21,17 @@ static bool TakesNextByte[256];
 // them, and a name is one part.
 static bool SeparatorsAreAscii;
 
+// The page the tables above were learnt for: its generation of page bytes.
+static unsigned LearntFor;
+
+static void LearnNameLetters();
+
+static void Learnt()
+{
+	if (LearntFor != PageBytesGeneration())
+		LearnNameLetters();
+}
+
 // The lower-case partner of an upper-case letter from Latin-1, Latin
 // Extended-A, Greek and Cyrillic; any other code point as it is. Every
 // partner takes as many UTF-8 bytes as its letter, so that names that differ
@@ -85,6 +96,7 @@ static unsigned NextCodePoint(std::string_view s, size_t &i)
 
 bool EqualButCase(std::string_view a, std::string_view b)
 {
+	Learnt();
 	size_t i = 0, j = 0;
 	while (i < a.size() && j < b.size()) {
 		if (Folded(NextCodePoint(a, i)) != Folded(NextCodePoint(b, j)))
@@ -96,6 +108,7 @@ bool EqualButCase(std::string_view a, std::string_view b)
 // FNV-1a over the folded code points.
 std::uint64_t FoldedHash(std::string_view name)
 {
+	Learnt();
 	std::uint64_t h = 14695981039346656037u;
 	for (size_t i = 0; i < name.size();)
 		h = (h ^ Folded(NextCodePoint(name, i))) * 1099511628211u;
@@ -123,8 +136,9 @@ static bool PairWithSeparatorIsOne(unsigned char b)
 // Greek, Cyrillic and Latin letters in those, too many to learn byte pair by
 // byte pair at every start: it may hold any letter. Only a byte that does
 // not stand alone can begin a pair that takes a 5C.
-void LearnNameLetters()
+static void LearnNameLetters()
 {
+	LearntFor = PageBytesGeneration();
 	bool longCharacters = PageHasLongCharacters();
 	SeparatorsAreAscii = CodePageKeepsAscii();
 	std::fill(InCodePage, InCodePage + CasedRange, longCharacters);
@@ -141,6 +155,7 @@ void LearnNameLetters()
 
 size_t FindSeparator(std::string_view raw, size_t from)
 {
+	Learnt();
 	if (!SeparatorsAreAscii)
 		return std::string_view::npos;
 	size_t i = from;

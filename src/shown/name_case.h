@@ -1,14 +1,13 @@
 // DOS names compared with the host's without regard to case, as far as the
 // code page's letters reach, and the folder separators found in a DOS name.
+// What it needs of the code page (its letters, the first bytes of its
+// two-byte characters) is learnt the first time it is asked, for the page
+// open then.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-// Learns the code page's letters and the first bytes of its two-byte
-// characters; comes after OpenCodePage.
-void LearnNameLetters();
 
 // True when a and b (UTF-8) differ at most in the case of their letters.
 bool EqualButCase(std::string_view a, std::string_view b);

@@ -9,10 +9,17 @@ static bool Learnt;
 static unsigned Alone[256];
 static bool ShownAsItself[256];
 static bool LongCharacters;
+static unsigned Generation = 1;
 
 void ForgetPageBytes()
 {
 	Learnt = false;
+	++Generation;
+}
+
+unsigned PageBytesGeneration()
+{
+	return Generation;
 }
 
 // The code point of the UTF-8 that one byte gave, when it is exactly one

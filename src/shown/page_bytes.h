@@ -13,6 +13,10 @@ inline constexpr unsigned NoCodePoint = 0xFFFFFFFFu;
 // Forgets what was learnt; each OpenCodePage calls it.
 void ForgetPageBytes();
 
+// Changes each time what was learnt is forgotten, so that what others learn
+// from the page can be learnt again for a new one.
+unsigned PageBytesGeneration();
+
 // The code point the byte converts to on its own, or NoCodePoint.
 unsigned PageByteAlone(unsigned char b);
 

@@ -360,6 +360,29 @@ TEST(Decode, CodePages)
 	                          "asmfilter-decode --help)\n");
 }
 
+// A fatal error the filter could not number (its file record stands alone)
+// fails the build in every form and is shown, from the assembler's log
+// through the real filter.
+TEST(Decode, AFatalErrorWithoutALineFailsTheBuild)
+{
+	RunOptions filterRun;
+	filterRun.Input = "Assembliere MAIN.ASM\r\nMAIN.ASM : Fehler in Zeile sieben : Zeile nicht lesbar\r\n"
+	                  "Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden\r\n";
+	const std::string stream = RunProgram(Filter, filterRun).Output;
+	for (const char *form : {"", "--json", "--github", "--sarif", "--records"}) {
+		std::vector<std::string> args = {"--fail-on", "error"};
+		if (*form != 0)
+			args.push_back(form);
+		RunResult r = Decode(stream, args);
+		EXPECT_EQ(r.ExitStatus, 4) << form << r.Errors;
+		if (std::string(form) != "--records") {
+			EXPECT_NE(r.Output.find("a message without a usable line number"), std::string::npos)
+			    << form << r.Output;
+		}
+	}
+	EXPECT_EQ(Decode(stream, {}).Output.substr(0, 13), "MAIN.ASM: err");
+}
+
 // Status 4 only for a well-formed stream with a message at the level or
 // above; the other statuses stay as they are.
 TEST(Decode, FailOn)

@@ -312,6 +312,14 @@ TEST(Explain, OptionsAndFaults)
 		EXPECT_EQ(r.Errors.rfind(c.Errors, 0), 0u) << what << ": " << r.Errors;
 		EXPECT_EQ(std::count(r.Errors.begin(), r.Errors.end(), '\n'), c.Status == 0 ? 0 : 1) << what;
 	}
+	// A very long name is shortened in its middle; the reason stays whole.
+	std::string longPath;
+	for (int i = 0; i < 2400; ++i)
+		longPath += "d/";
+	RunResult tooLong = RunExplain("", {longPath + "x"});
+	EXPECT_EQ(tooLong.ExitStatus, 2);
+	EXPECT_TRUE(tooLong.Errors.ends_with("/d/x': File name too long\n")) << tooLong.Errors;
+	EXPECT_LT(tooLong.Errors.size(), 400u);
 	RunResult version = RunExplain("", {"--version"});
 	EXPECT_EQ(version.Output, "asmfilter-explain " ASMFILTER_VERSION "\n");
 	RunResult help = RunExplain("", {"--help"});

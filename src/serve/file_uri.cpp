@@ -41,30 +41,6 @@ bool StartUriNaming(const NameFolders &folders, const std::string &workspace, st
 	return false;
 }
 
-// Appends a host path as a file: URI: every byte outside the unreserved
-// ones percent-encoded, the separators as '/', a Windows drive's colon kept.
-static void AppendPathUri(std::string &out, std::string_view path)
-{
-	static const char Hex[] = "0123456789ABCDEF";
-	bool windows = WindowsPaths();
-	out += "file://";
-	if (windows && !path.starts_with("\\\\"))
-		out += '/';
-	for (size_t k = windows && path.starts_with("\\\\") ? 2 : 0; k < path.size(); ++k) {
-		unsigned char c = static_cast<unsigned char>(path[k]);
-		c = c == static_cast<unsigned char>(HostFolderSeparator()) ? '/' : c;
-		bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-		            c == '-' || c == '.' || c == '_' || c == '~' || c == '/' ||
-		            (windows && k == 1 && c == ':');
-		if (kept) {
-			out += static_cast<char>(c);
-		} else {
-			char escaped[3] = {'%', Hex[c >> 4], Hex[c & 15]};
-			out.append(escaped, 3);
-		}
-	}
-}
-
 void AppendDiagnosticUri(std::string &out, std::string_view raw)
 {
 	size_t start = out.size();
@@ -79,7 +55,7 @@ void AppendDiagnosticUri(std::string &out, std::string_view raw)
 	if (!inside)
 		return;
 	out.resize(start);
-	AppendPathUri(out, GivenWorkspace + path.substr(SpeltWorkspace.size()));
+	AppendPathFileUri(out, GivenWorkspace + path.substr(SpeltWorkspace.size()));
 }
 
 bool IsAbsolutePath(std::string_view path)

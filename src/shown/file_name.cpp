@@ -175,6 +175,11 @@ static bool ShowUri(std::string &out, std::string_view raw, bool relativeWhenIns
 	return relative;
 }
 
+void AppendPathFileUri(std::string &out, std::string_view absolute)
+{
+	AbsoluteUri(out, absolute);
+}
+
 bool AppendCurrentFolderUri(std::string &out)
 {
 	std::string_view current = CurrentFolder();

@@ -45,6 +45,10 @@ void AppendFileName(std::string &out, std::string_view raw, const TextShowing &s
 // relative reference.
 bool AppendFileUri(std::string &out, std::string_view raw, bool relativeWhenInside);
 
+// Appends the file: URI of an absolute host path, made as AppendFileUri
+// makes one.
+void AppendPathFileUri(std::string &out, std::string_view absolute);
+
 // Appends the current folder as a file: URI with its closing '/', the base
 // of the relative references; false, with nothing appended, when the
 // current folder is not known.

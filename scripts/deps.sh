@@ -9,7 +9,9 @@
 #                                (Vim, Emacs, Node.js, the SARIF validator),
 #                                a JSON library for the fuzz checks, strace,
 #                                MinGW-w64 for the Windows build and Wine to
-#                                test it
+#                                test it, DOSBox and nasm for the run of a
+#                                DOS program end to end, and lintian for the
+#                                .deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +32,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok instal
 packages=()
 if [ "$what" = test ]; then
 	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm
-		g++-mingw-w64-x86-64 wine64 groff-base)
+		g++-mingw-w64-x86-64 wine64 groff-base dosbox nasm lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

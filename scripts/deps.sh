@@ -10,8 +10,8 @@
 #                                a JSON library for the fuzz checks, strace,
 #                                MinGW-w64 for the Windows build and Wine to
 #                                test it, DOSBox and nasm for the run of a
-#                                DOS program end to end, and lintian for the
-#                                .deb
+#                                DOS program end to end, PyYAML to read the
+#                                shipped workflow, and lintian for the .deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +32,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok instal
 packages=()
 if [ "$what" = test ]; then
 	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm
-		g++-mingw-w64-x86-64 wine64 groff-base dosbox nasm lintian)
+		g++-mingw-w64-x86-64 wine64 groff-base dosbox nasm python3-yaml lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

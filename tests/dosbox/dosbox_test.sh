@@ -114,6 +114,18 @@ grep -q $'^Fataler Fehler : Include-Datei FEHLT.INC nicht gefunden\r$' "$work/ou
 	check_failed "the fatal error is not in the log: $(cat -A "$work/out")"
 project="$work/my project"
 
+# The command line goes to DOS in CP437 (the stand-in names the main file
+# as it was given, and DOSBox does not open a name with an umlaut).
+run_dosbox 'D:\ASM.COM' 'ÜBER.ASM'
+grep -q $'^Assembliere \x9aBER.ASM\r$' "$work/out" || check_failed "the argument is not in CP437: $(cat -A "$work/out")"
+
+# A configuration of the user's own: its [autoexec] lines run before the
+# program (here they mount the tools as E:).
+printf '[autoexec]\nMOUNT E "%s"\n' "$tools" >"$work/user.conf"
+(cd "$project" && "$dosbox_script" --conf "$work/user.conf" 'E:\ASM.COM' /E:9 MAIN.ASM) >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 9 ] || check_failed "with --conf the status is $status, not 9: $(cat "$work/err")"
+
 # A DOS program that never ends: stopped at the time limit, with what it
 # wrote so far, status 124, and no DOSBox left running.
 started=$(date +%s)

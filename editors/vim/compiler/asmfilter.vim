@@ -16,13 +16,15 @@
 "   b:/g:asmfilter_decode_options  asmfilter-decode's options (default
 "                                  "--drive C=.")
 "
-"   let g:asmfilter_assembler = 'asmfilter-dosbox --mount D=/opt/dos D:\ASM.EXE MAIN.ASM'
-"   let g:asmfilter_decode_options = '--drive C=. --dir . --fail-on error'
+"   let g:asmfilter_assembler = 'asmfilter-dosbox --mount D=/opt/dos ''D:\ASM.EXE'' MAIN.ASM'
+"   let g:asmfilter_decode_options = '--drive C=. --fail-on error'
 "   compiler asmfilter
 "   make
 "
-" The arguments of :make follow the assembler command. To read the
-" decoder's lines from a file, choose the compiler before Vim reads it:
+" The command runs in the shell: a DOS path with a backslash is quoted for
+" it, as above. The arguments of :make follow the assembler command. To
+" read the decoder's lines from a file, choose the compiler before Vim reads
+" it:
 "
 "   vim --cmd 'set rtp+=/usr/share/asmfilter/vim' --cmd 'compiler asmfilter' -q errors.txt
 "

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the first task of a tasks.json on Linux as the editor does: its
 // command through its shell (the task's options.shell, with its args), in
 // its cwd (${workspaceFolder} being the folder given), with the global

@@ -170,6 +170,12 @@ status=$?
 run_dosbox --dosbox "$work/no-dosbox" 'D:\ASM.COM' MAIN.ASM
 [ "$status" -eq 127 ] || check_failed "with --dosbox naming nothing the status is $status, not 127"
 
+# A DOSBox that ends before the program does (here one that fails at once):
+# 125, and DOSBox's last words.
+run_dosbox --dosbox false 'D:\ASM.COM' MAIN.ASM
+[ "$status" -eq 125 ] && grep -q 'DOSBox ended (status 1) before' "$work/err" ||
+	check_failed "a DOSBox that fails gave $status: $(cat "$work/err")"
+
 # No such DOS program: DOSBox's shell keeps the errorlevel then, so it must
 # not pass for a success.
 run_dosbox 'D:\NOPE.EXE' MAIN.ASM

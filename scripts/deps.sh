@@ -12,7 +12,9 @@
 #                                server),
 #                                a JSON library for the fuzz checks, strace,
 #                                MinGW-w64 for the Windows build and Wine to
-#                                test it
+#                                test it, DOSBox and nasm for the run of a
+#                                DOS program end to end, PyYAML to read the
+#                                shipped workflow, and lintian for the .deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +35,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok instal
 packages=(nlohmann-json3-dev)
 if [ "$what" = test ]; then
 	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm
-		g++-mingw-w64-x86-64 wine64 groff-base neovim elpa-eglot)
+		g++-mingw-w64-x86-64 wine64 groff-base neovim elpa-eglot dosbox nasm python3-yaml lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The decoder's output read by the programs that read it in earnest: Vim's
-# quickfix list with the shipped compiler file, Emacs' compilation-mode, the
-# problem matchers of the shipped tasks.json under JavaScript's regular
-# expressions, and the official SARIF validator on the decoder's SARIF.
+# quickfix list with the shipped compiler file, Emacs' compilation-mode with
+# the shipped snippet and .dir-locals.el, the problem matchers of the shipped
+# tasks.json under JavaScript's regular expressions, and the official SARIF
+# validator on the decoder's SARIF. Each editor reads the decoder's three
+# line forms (clients/forms.txt) and the real decoder's absolute paths
+# (--drive), and runs the shipped pipeline on the stand-in DOS assembler in
+# DOSBox with the options the editor file gives.
 #
 #   clients_test.sh CLIENT BIN_DIR SOURCE_DIR [SARIF_VALIDATOR]
 #
-# CLIENT is vim, emacs, vscode or sarif; BIN_DIR holds the built asmfilter and
-# asmfilter-decode.
+# CLIENT is vim, emacs, vscode or sarif; BIN_DIR holds the built asmfilter,
+# asmfilter-decode and asmfilter-dosbox.
 set -euo pipefail
 client=$1
-bin=$2
-source=$3
+bin=$(cd "$2" && pwd)
+source=$(cd "$3" && pwd)
 validator=${4:-}
 here=$source/tests/decode/clients
 work=$(mktemp -d)
@@ -38,6 +42,34 @@ make_tree() {
 	printf '%s\r\n' 'Assembliere MAIN.ASM' 'MAIN.ASM : Fehler in Zeile 17 : x' \
 		'INC\IO.INC : Warnung in Zeile 8 : y' 'Assemblierzeit:     0.42 Sekunden' \
 		'Restspeicher:       412 KByte' >"$work/tree.log"
+}
+
+# The decoder's three line forms, with and without a column and without a
+# line, relative and absolute (in $work/tree), in $work/forms.txt.
+make_forms() {
+	make_tree
+	sed "s|@TREE@|$work/tree|" "$here/forms.txt" >"$work/forms.txt"
+}
+
+# A log that names the tree's files with drive C: ($work/drive.log), so that
+# --drive C=$work/tree gives absolute paths from anywhere else.
+make_drive_log() {
+	make_tree
+	printf '%s\r\n' 'Assembliere C:\MAIN.ASM' 'C:\MAIN.ASM : Fehler in Zeile 17 : x' \
+		'C:\INC\IO.INC : Warnung in Zeile 8 : y' 'Assemblierzeit:     0.42 Sekunden' \
+		'Restspeicher:       412 KByte' >"$work/drive.log"
+	mkdir -p "$work/elsewhere"
+}
+
+# A project for the stand-in DOS assembler, with the stand-in as the
+# editor files' default assembler, ASM.EXE (DOS runs it by its contents):
+# $work/project.
+make_dos_project() {
+	. "$source/tests/dosbox/project.sh"
+	need_dosbox_tools
+	build_standin "$work/standin"
+	make_project "$work/project"
+	cp "$work/standin/ASM.COM" "$work/project/ASM.EXE"
 }
 
 # Compares what a client made of the sample (file $1) with what it should be
@@ -90,11 +122,65 @@ inc/io.inc|1
 main.asm|1
 main.asm|1
 END
+
+	# The three line forms, relative and absolute, read with :cgetfile and
+	# with vim -q (the compiler chosen with --cmd, as its comment says).
+	make_forms
+	entry='printf("%s|%d|%d|%s|%d|%d|%s", bufname(e.bufnr), e.lnum, e.col, e.type, e.valid, filereadable(bufname(e.bufnr)), e.text)'
+	show="call writefile(map(getqflist(), {_, e -> $entry}), '$work/forms-quickfix.txt')"
+	(cd "$work/tree" && "${vim[@]}" -c 'compiler asmfilter' -c "cgetfile $work/forms.txt" -c "$show" -c 'qa!') ||
+		fail "vim ended with $? on the forms"
+	sed "s|@TREE@|$work/tree|" <<'END' | expect "$work/forms-quickfix.txt"
+main.asm|1|1|n|1|1|Assemblierzeit:     0.42 Sekunden
+main.asm|17|0|e|1|1|Fehler : Unbekannter Befehl "MOVX"
+inc/io.inc|8|0|w|1|1|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
+main.asm|18|0|n|1|1|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
+main.asm|0|0|e|1|1|a message without a usable line number (asmfilter-explain shows the line)
+inc/io.inc|23|0|w|1|1|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
+main.asm|5|0|e|1|1|Fehler : Symbol "START" doppelt definiert
+inc/io.inc|0|0|e|1|1|a message without a usable line number (asmfilter-explain shows the line)
+END
+	mv "$work/forms-quickfix.txt" "$work/cgetfile.txt"
+	(cd "$work/tree" && "${vim[@]}" --cmd 'compiler asmfilter' -q "$work/forms.txt" -c "$show" -c 'qa!') ||
+		fail "vim -q ended with $?"
+	expect "$work/forms-quickfix.txt" <"$work/cgetfile.txt"
+
+	# :make with the decoder's options and the assembler command set: the
+	# drive's files are absolute paths from another folder.
+	make_drive_log
+	(cd "$work/elsewhere" && PATH="$bin:$PATH" "${vim[@]}" --cmd "let g:asmfilter_assembler = 'cat'" \
+		--cmd "let g:asmfilter_decode_options = '--drive C=$work/tree'" -c 'compiler asmfilter' \
+		-c "silent make! $work/drive.log" -c "$show" -c 'qa!') >/dev/null || fail "vim ended with $? after :make on the drive"
+	sed "s|@TREE@|$work/tree|" <<'END' | expect "$work/forms-quickfix.txt"
+@TREE@/main.asm|17|0|e|1|1|Fehler : x
+@TREE@/inc/io.inc|8|0|w|1|1|Warnung : y
+@TREE@/main.asm|1|1|n|1|1|Assemblierzeit:     0.42 Sekunden
+@TREE@/main.asm|1|1|n|1|1|Restspeicher:       412 KByte
+END
+
+	# The compiler file's own defaults: the stand-in in DOSBox, run by :make.
+	make_dos_project
+	(cd "$work/project" && PATH="$bin:$PATH" "${vim[@]}" -c 'compiler asmfilter' -c 'silent make! MAIN.ASM' \
+		-c "$show" -c 'qa!') >/dev/null || fail "vim ended with $? after :make in DOSBox"
+	grep -v '|Assemblierzeit' "$work/forms-quickfix.txt" >"$work/dosbox-quickfix.txt"
+	expect "$work/dosbox-quickfix.txt" <<'END'
+inc/disk.inc|2|0|w|1|1|Warnung : Port 3F2 wird nur gelesen
+main.asm|4|0|e|1|1|Fehler : Unbekannter Befehl "MOVX"
+main.asm|5|0|e|1|1|Fehler : Symbol "START" doppelt definiert
+main.asm|6|0|w|1|1|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
+über.inc|3|0|w|1|1|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
+main.asm|8|0|n|1|1|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
+main.asm|1|1|n|1|1|Zeilen gesamt:      12
+main.asm|1|1|n|1|1|Fehler:             2
+main.asm|1|1|n|1|1|Warnungen:          2
+main.asm|1|1|n|1|1|Restspeicher:       412 KByte
+END
 }
 
 emacs_compilation() {
 	decode_sample >"$work/sample.txt"
-	emacs --batch -Q -l "$here/compilation_messages.el" "$work/sample.txt" >"$work/messages.txt" ||
+	local emacs=(emacs --batch -Q -l "$source/editors/emacs/asmfilter.el")
+	"${emacs[@]}" -l "$here/compilation_messages.el" "$work/sample.txt" >"$work/messages.txt" ||
 		fail "emacs ended with $?"
 	expect "$work/messages.txt" <<'END'
 MAIN.ASM|17|nil|error
@@ -113,12 +199,63 @@ END
 	# The pipeline run with M-x compile in the project's tree: next-error
 	# visits each message's file at its line (the notes are skipped).
 	make_tree
-	emacs --batch -Q -l "$here/next_error.el" "$work/tree" \
+	"${emacs[@]}" -l "$here/next_error.el" "$work/tree" \
 		"'$bin/asmfilter' <'$work/tree.log' | '$bin/asmfilter-decode'" </dev/null >"$work/visited.txt" ||
 		fail "emacs ended with $? in the tree"
 	expect "$work/visited.txt" <<'END'
 main.asm|17
 inc/io.inc|8
+END
+
+	# The three line forms with the shipped snippet, which adds the one
+	# without a line.
+	make_forms
+	(cd "$work/tree" && "${emacs[@]}" -l "$here/compilation_messages.el" "$work/forms.txt") >"$work/messages.txt" ||
+		fail "emacs ended with $? on the forms"
+	sed "s|@TREE@|$work/tree|" <<'END' | expect "$work/messages.txt"
+main.asm|1|1|info
+main.asm|17|nil|error
+inc/io.inc|8|nil|warning
+main.asm|18|nil|info
+main.asm|nil|nil|error
+@TREE@/inc/io.inc|23|nil|warning
+@TREE@/main.asm|5|256|error
+@TREE@/inc/io.inc|nil|nil|error
+END
+	# A message without a line visits its file and leaves point where it was.
+	(cd "$work/tree" && "${emacs[@]}" -l "$here/next_error.el" "$work/tree" "cat '$work/forms.txt'" </dev/null) \
+		>"$work/visited.txt" || fail "emacs ended with $? visiting the forms"
+	expect "$work/visited.txt" <<'END'
+main.asm|17
+inc/io.inc|8
+main.asm|18
+inc/io.inc|23
+main.asm|5
+inc/io.inc|23
+END
+
+	# Absolute paths from --drive, run from another folder.
+	make_drive_log
+	"${emacs[@]}" -l "$here/next_error.el" "$work/elsewhere" \
+		"'$bin/asmfilter' <'$work/drive.log' | '$bin/asmfilter-decode' --drive 'C=$work/tree'" </dev/null \
+		>"$work/visited.txt" || fail "emacs ended with $? on the drive"
+	expect "$work/visited.txt" <<'END'
+../tree/main.asm|17
+../tree/inc/io.inc|8
+END
+
+	# The shipped .dir-locals.el's compile-command, on the stand-in in
+	# DOSBox.
+	make_dos_project
+	cp "$source/editors/emacs/dir-locals.el" "$work/project/.dir-locals.el"
+	PATH="$bin:$PATH" "${emacs[@]}" -l "$here/next_error.el" "$work/project" - main.asm </dev/null \
+		>"$work/visited.txt" || fail "emacs ended with $? on the .dir-locals.el"
+	expect "$work/visited.txt" <<'END'
+inc/disk.inc|2
+main.asm|4
+main.asm|5
+main.asm|6
+über.inc|3
 END
 }
 
@@ -138,6 +275,57 @@ MAIN.ASM|1|1|info|Zeilen gesamt:      1532
 MAIN.ASM|1|1|info|Fehler:             3
 MAIN.ASM|1|1|info|Warnungen:          2
 MAIN.ASM|1|1|info|Restspeicher:       412 KByte
+END
+
+	# The three line forms, relative and absolute: the file each opens.
+	make_forms
+	node "$here/problem_matcher.js" "$source/editors/vscode/tasks.json" "$work/forms.txt" "$work/tree" \
+		>"$work/problems.txt" || fail "node ended with $? on the forms"
+	sed "s|@TREE@|$work/tree|" <<'END' | expect "$work/problems.txt"
+@TREE@/main.asm|1|1|1|info|Assemblierzeit:     0.42 Sekunden
+@TREE@/main.asm|1|17||error|Fehler : Unbekannter Befehl "MOVX"
+@TREE@/inc/io.inc|1|8||warning|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
+@TREE@/main.asm|1|18||info|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
+@TREE@/main.asm|1|||error|a message without a usable line number (asmfilter-explain shows the line)
+@TREE@/inc/io.inc|1|23||warning|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
+@TREE@/main.asm|1|5||error|Fehler : Symbol "START" doppelt definiert
+@TREE@/inc/io.inc|1|||error|a message without a usable line number (asmfilter-explain shows the line)
+END
+
+	# Absolute paths from --drive, the workspace another folder.
+	make_drive_log
+	(cd "$work/elsewhere" && "$bin/asmfilter" <"$work/drive.log" | "$bin/asmfilter-decode" --drive "C=$work/tree") \
+		>"$work/drive.txt"
+	node "$here/problem_matcher.js" "$source/editors/vscode/tasks.json" "$work/drive.txt" "$work/elsewhere" \
+		>"$work/problems.txt" || fail "node ended with $? on the drive"
+	sed "s|@TREE@|$work/tree|" <<'END' | expect "$work/problems.txt"
+@TREE@/main.asm|1|17||error|Fehler : x
+@TREE@/inc/io.inc|1|8||warning|Warnung : y
+@TREE@/main.asm|1|1|1|info|Assemblierzeit:     0.42 Sekunden
+@TREE@/main.asm|1|1|1|info|Restspeicher:       412 KByte
+END
+
+	# The task itself, with the settings at the top of the file, on the
+	# stand-in in DOSBox: its status is the decoder's --fail-on, and its
+	# lines are the stand-in's messages on the workspace's files.
+	make_dos_project
+	local status=0
+	PATH="$bin:$PATH" node "$here/run_task.js" "$source/editors/vscode/tasks.json" "$work/project" \
+		>"$work/task.txt" || status=$?
+	[ "$status" -eq 4 ] || fail "the task ended with $status, not 4 (errors): $(cat "$work/task.txt")"
+	node "$here/problem_matcher.js" "$source/editors/vscode/tasks.json" "$work/task.txt" "$work/project" |
+		grep -v '|Assemblierzeit' | sed "s|$work/project/||" >"$work/problems.txt"
+	expect "$work/problems.txt" <<'END'
+inc/disk.inc|1|2||warning|Warnung : Port 3F2 wird nur gelesen
+main.asm|1|4||error|Fehler : Unbekannter Befehl "MOVX"
+main.asm|1|5||error|Fehler : Symbol "START" doppelt definiert
+main.asm|1|6||warning|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
+über.inc|1|3||warning|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
+main.asm|1|8||info|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
+main.asm|1|1|1|info|Zeilen gesamt:      12
+main.asm|1|1|1|info|Fehler:             2
+main.asm|1|1|1|info|Warnungen:          2
+main.asm|1|1|1|info|Restspeicher:       412 KByte
 END
 }
 

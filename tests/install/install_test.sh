@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed programs,
-# then builds the .deb and runs the programs unpacked from it. The third
-# argument says whether the build is a plain one (ON), not instrumented by
-# sanitizers or coverage, whose runtimes the programs then load (OFF).
+# then builds the .deb and runs the programs unpacked from it, and holds the
+# .deb to Debian's checker, lintian. The third argument says whether the
+# build is a plain one (ON), not instrumented by sanitizers or coverage, whose
+# runtimes the programs then load (OFF).
 set -euo pipefail
 build=$1
 source=$2
@@ -14,13 +15,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 check_tree() {
 	local root=$1
-	for f in bin/asmfilter bin/asmfilter-decode bin/asmfilter-explain bin/asmfilter-lsp share/man/man1/asmfilter.1 \
-		share/man/man1/asmfilter-decode.1 share/man/man1/asmfilter-explain.1 share/man/man1/asmfilter-lsp.1 \
-		share/asmfilter/vim/compiler/asmfilter.vim share/asmfilter/vscode/tasks.json \
-		share/asmfilter/lsp/helix-languages.toml share/asmfilter/lsp/neovim.lua share/asmfilter/lsp/eglot.el \
-		share/asmfilter/lsp/zed-settings.json share/asmfilter/lsp/vscode-settings.json; do
+	for f in bin/asmfilter bin/asmfilter-decode bin/asmfilter-explain bin/asmfilter-lsp bin/asmfilter-dosbox \
+		share/man/man1/asmfilter.1.gz share/man/man1/asmfilter-decode.1.gz share/man/man1/asmfilter-explain.1.gz \
+		share/man/man1/asmfilter-lsp.1.gz share/man/man1/asmfilter-dosbox.1.gz share/doc/asmfilter/copyright \
+		share/doc/asmfilter/changelog.gz share/asmfilter/vim/compiler/asmfilter.vim share/asmfilter/vscode/tasks.json \
+		share/asmfilter/emacs/asmfilter.el share/asmfilter/emacs/dir-locals.el share/asmfilter/ci/Makefile \
+		share/asmfilter/ci/github-workflow.yml share/asmfilter/lsp/helix-languages.toml \
+		share/asmfilter/lsp/neovim.lua share/asmfilter/lsp/eglot.el share/asmfilter/lsp/zed-settings.json \
+		share/asmfilter/lsp/vscode-settings.json; do
 		[ -e "$root/$f" ] || fail "$root/$f is missing"
 	done
+	"$root/bin/asmfilter-dosbox" --version | grep -qx 'asmfilter-dosbox [0-9.]*' ||
+		fail "the installed asmfilter-dosbox does not run"
 	local out status
 	set +e
 	out=$("$root/bin/asmfilter" < "$source/examples/session.log" | "$root/bin/asmfilter-decode")
@@ -33,13 +39,15 @@ check_tree() {
 	vim -es -N -u NONE -i NONE --cmd "set rtp^=$root/share/asmfilter/vim" -c 'compiler asmfilter' \
 		-c 'if &makeprg !~# "asmfilter-decode" | cquit | endif' -c 'qa!' ||
 		fail "the installed Vim compiler file does not load"
-	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter.1" 2>/dev/null | grep -q 'FAILURE REPORT' ||
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter.1.gz" 2>/dev/null | grep -q 'FAILURE REPORT' ||
 		fail "asmfilter(1) does not render"
-	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-decode.1" 2>/dev/null | grep -q 'STREAM RULES' ||
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-decode.1.gz" 2>/dev/null | grep -q 'STREAM RULES' ||
 		fail "asmfilter-decode(1) does not render"
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-dosbox.1.gz" 2>/dev/null | grep -q 'time-limit' ||
+		fail "asmfilter-dosbox(1) does not render"
 	out=$("$root/bin/asmfilter-explain" "$source/examples/session.log") || fail "the installed explainer failed"
 	[ "$(printf '%s\n' "$out" | wc -l)" -eq 19 ] || fail "expected 19 explained lines, got: $out"
-	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-explain.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-explain.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' ||
 		fail "asmfilter-explain(1) does not render"
 	# The language server answers initialize and ends with 0 after shutdown
 	# and exit; it finds the filter beside it.
@@ -49,7 +57,7 @@ check_tree() {
 		"$root/bin/asmfilter-lsp" -- true 2>/dev/null) || fail "the installed language server ended with $?"
 	grep -q '"executeCommandProvider":{"commands":\["asmfilter.build"\]}' <<<"$out" ||
 		fail "the installed language server did not answer initialize: $out"
-	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-lsp.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
+	MANWIDTH=80 man -l "$root/share/man/man1/asmfilter-lsp.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' ||
 		fail "asmfilter-lsp(1) does not render"
 }
 
@@ -60,7 +68,8 @@ check_tree "$work/prefix"
 deb=$(ls "$work"/package/asmfilter_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-explain ./usr/bin/asmfilter-lsp \
-	./usr/share/man/man1/asmfilter.1 ./usr/share/man/man1/asmfilter-explain.1 ./usr/share/man/man1/asmfilter-lsp.1 \
+	./usr/bin/asmfilter-dosbox ./usr/share/man/man1/asmfilter.1.gz ./usr/share/man/man1/asmfilter-explain.1.gz \
+	./usr/share/man/man1/asmfilter-lsp.1.gz ./usr/share/doc/asmfilter/copyright \
 	./usr/share/asmfilter/vim/compiler/asmfilter.vim ./usr/share/asmfilter/vscode/tasks.json \
 	./usr/share/asmfilter/lsp/neovim.lua; do
 	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
@@ -77,6 +86,19 @@ if [ "$plain" = ON ]; then
 		libraries=$(ldd "$build/$program" | awk '/=>/ {print $1}' | grep -v -E '^(libc\.so|linux-vdso)' || true)
 		[ -z "$libraries" ] || fail "$program loads $libraries at run time"
 	done
+fi
+# Debian's checker finds no error and no warning in a plain build's package
+# (an instrumented build's programs are not what a package holds).
+if [ "$plain" = ON ]; then
+	command -v lintian >/dev/null || fail "lintian is missing: run 'bash scripts/deps.sh test'"
+	set +e
+	lintian "$deb" >"$work/lintian.txt" 2>&1
+	status=$?
+	set -e
+	if grep -qE '^[EW]: ' "$work/lintian.txt" || [ "$status" -ne 0 ]; then
+		cat "$work/lintian.txt" >&2
+		fail "lintian finds fault with the package (status $status)"
+	fi
 fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked/usr"

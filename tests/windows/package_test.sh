@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows ZIP and checks what it holds: the four programs, which
-# need no DLL beyond Windows' own, the README, the man pages as text and the
-# editor files.
+# need no DLL beyond Windows' own and carry no symbols or debug sections, the
+# README, the license, a quick start, the man pages as text and the editor
+# files, every text file with CR LF line ends.
 set -euo pipefail
 build=$1
 objdump=$2
@@ -14,14 +15,24 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 zip=$(ls "$work"/package/asmfilter-*-windows-x86_64.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 root=$(ls -d "$work"/asmfilter-*-windows-x86_64)
-for f in asmfilter.exe asmfilter-decode.exe asmfilter-explain.exe asmfilter-lsp.exe README.md man/asmfilter.txt \
-	man/asmfilter-decode.txt man/asmfilter-explain.txt man/asmfilter-lsp.txt vim/compiler/asmfilter.vim \
-	vscode/tasks.json lsp/neovim.lua lsp/eglot.el lsp/helix-languages.toml; do
+for f in asmfilter.exe asmfilter-decode.exe asmfilter-explain.exe asmfilter-lsp.exe README.md LICENSE.txt \
+	QUICKSTART.txt man/asmfilter.txt man/asmfilter-decode.txt man/asmfilter-explain.txt man/asmfilter-lsp.txt \
+	vim/compiler/asmfilter.vim vscode/tasks.json emacs/asmfilter.el emacs/dir-locals.el lsp/neovim.lua \
+	lsp/eglot.el lsp/helix-languages.toml; do
 	case $f in
-	vim/* | vscode/* | lsp/*) f=editors/$f ;;
+	vim/* | vscode/* | emacs/* | lsp/*) f=editors/$f ;;
 	esac
 	[ -s "$root/$f" ] || fail "$f is missing from the ZIP"
 done
+# Text files: every line ends with CR LF, as Windows' own editors expect.
+texts=0
+while IFS= read -r -d '' f; do
+	texts=$((texts + 1))
+	lines=$(tr -cd '\n' <"$f" | wc -c)
+	crlf=$(grep -c $'\r$' "$f" || true)
+	[ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "${f#"$root"/} has $lines lines, $crlf of them end with CR LF"
+done < <(find "$root" -type f ! -name '*.exe' -print0)
+[ "$texts" -ge 10 ] || fail "only $texts text files in the ZIP"
 for page in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 	if grep -q $'\b' "$root/man/$page.txt"; then fail "man/$page.txt holds overstrikes"; fi
 	grep -q 'EXIT STATUS' "$root/man/$page.txt" || fail "man/$page.txt does not read as the man page"
@@ -43,5 +54,9 @@ for program in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 	while read -r dll; do
 		[[ $dll =~ $allowed ]] || fail "$program.exe needs $dll"
 	done <<<"$dlls"
+	# Stripped: no debug sections, no symbol table.
+	if "$objdump" -h "$root/$program.exe" | grep -q ' \.debug'; then fail "$program.exe keeps debug sections"; fi
+	symbols=$("$objdump" -t "$root/$program.exe" | grep -c '^\[' || true)
+	[ "$symbols" -eq 0 ] || fail "$program.exe keeps $symbols symbols"
 done
-echo "the ZIP holds the programs (self-contained), the README, the man pages and the editor files"
+echo "the ZIP holds the programs (self-contained, stripped), the README, the license, the quick start, the man pages and the editor files, with CR LF"

@@ -3,14 +3,37 @@
 "   :compiler asmfilter
 "   :make MAIN.ASM
 "
-" runs  ASSEMBLER MAIN.ASM | asmfilter | asmfilter-decode  and reads the
-" decoder's lines ("FILE:LINE:COLUMN: LEVEL: TEXT", "FILE:LINE: LEVEL: TEXT",
-" "FILE: LEVEL: TEXT") into the quickfix list,
-" with the level as the entry's type: e (error), w (warning), n (note).
-" ASSEMBLER is the command that runs the assembler, from b:asmfilter_assembler
-" or g:asmfilter_assembler ("assembler" when neither is set); it may carry
-" options of its own, e.g.  let g:asmfilter_assembler = 'asm --quiet'.
-" The arguments of :make follow it ("%" for the current file).
+" runs  ASSEMBLER MAIN.ASM | asmfilter | asmfilter-decode OPTIONS  in Vim's
+" current folder and reads the decoder's lines into the quickfix list, with
+" the level as the entry's type: e (error), w (warning), n (note). Each
+" setting is taken from the buffer's variable, else the global one:
+"
+"   b:/g:asmfilter_assembler       the command that runs the assembler
+"                                  (default "asmfilter-dosbox ASM.EXE": the
+"                                  DOS assembler in DOSBox, the current
+"                                  folder as drive C:); it may name the
+"                                  main file too, so that :make needs none
+"   b:/g:asmfilter_decode_options  asmfilter-decode's options (default
+"                                  "--drive C=.")
+"
+"   let g:asmfilter_assembler = 'asmfilter-dosbox --mount D=/opt/dos ''D:\ASM.EXE'' MAIN.ASM'
+"   let g:asmfilter_decode_options = '--drive C=. --fail-on error'
+"   compiler asmfilter
+"   make
+"
+" The command runs in the shell: a DOS path with a backslash is quoted for
+" it, as above. The arguments of :make follow the assembler command. To
+" read the decoder's lines from a file, choose the compiler before Vim reads
+" it:
+"
+"   vim --cmd 'set rtp+=/usr/share/asmfilter/vim' --cmd 'compiler asmfilter' -q errors.txt
+"
+" (-c comes too late: -q has read the file by then), or within Vim
+" :compiler asmfilter  then  :cfile errors.txt.
+"
+" The lines read are FILE:LINE:COLUMN: LEVEL: TEXT, FILE:LINE: LEVEL: TEXT
+" (no column) and FILE: LEVEL: TEXT (no usable line number); FILE is
+" relative to the current folder or absolute.
 
 if exists('current_compiler')
 	finish
@@ -26,16 +49,21 @@ set cpo&vim
 
 " A bar in 'makeprg' is escaped once for :make (which would take it as the
 " end of its command) and the whole value once more for :set.
-let s:assembler = get(b:, 'asmfilter_assembler', get(g:, 'asmfilter_assembler', 'assembler'))
-let s:pipeline = escape(s:assembler . ' $* | asmfilter | asmfilter-decode', '|')
+let s:assembler = get(b:, 'asmfilter_assembler', get(g:, 'asmfilter_assembler', 'asmfilter-dosbox ASM.EXE'))
+let s:options = get(b:, 'asmfilter_decode_options', get(g:, 'asmfilter_decode_options', '--drive C=.'))
+let s:pipeline = escape(s:assembler . ' $* | asmfilter | asmfilter-decode ' . s:options, '|')
 execute 'CompilerSet makeprg=' . escape(s:pipeline, ' \|"')
-unlet s:assembler s:pipeline
+unlet s:assembler s:options s:pipeline
 
-" A line with a column, one without (the filter gave none), and one that
-" names a file only (a message without a line). Anything else the pipeline
-" prints (the decoder's own complaint about a broken stream, say) stays in
-" the list as text.
+" Column 256 is the filter's "no particular column" (decoders that still
+" show it): such an entry names the line only. The forms with a line come
+" before the one without, which would take "FILE:LINE" for a file name.
+" Anything else the pipeline prints (the decoder's own complaint about a
+" broken stream, say) stays in the list as text.
 CompilerSet errorformat=
+	\%f:%l:256:\ %trror:\ %m,
+	\%f:%l:256:\ %tarning:\ %m,
+	\%f:%l:256:\ %tote:\ %m,
 	\%f:%l:%c:\ %trror:\ %m,
 	\%f:%l:%c:\ %tarning:\ %m,
 	\%f:%l:%c:\ %tote:\ %m,

@@ -1,15 +1,21 @@
-;; Runs the shell command named second on the command line with M-x compile
-;; in the folder named first, then follows every message with next-error, as
-;; a user would, and prints where each leads: FILE|LINE, FILE relative to
-;; that folder. A file that does not exist would make Emacs ask for it; with
-;; no input the question fails and the list ends there.
+;; Runs a shell command with M-x compile in the folder named first on the
+;; command line, then follows every message with next-error, as a user
+;; would, and prints where each leads: FILE|LINE, FILE relative to that
+;; folder. The command is the one named second, or, when that is "-", the
+;; compile-command that visiting the file named third gives (from the
+;; folder's .dir-locals.el). A file that does not exist would make Emacs ask
+;; for it; with no input the question fails and the list ends there.
 (require 'compile)
 (let* ((default-directory (file-name-as-directory (car command-line-args-left)))
        (command (cadr command-line-args-left))
+       (visit (nth 2 command-line-args-left))
        (folder default-directory)
        (visited nil)
        (messages nil))
   (setq command-line-args-left nil)
+  (when (equal command "-")
+    (with-current-buffer (find-file-noselect (expand-file-name visit folder))
+      (setq command compile-command)))
   (setq messages (compile command))
   (while (get-buffer-process messages)
     (accept-process-output nil 0.1))

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures asmfilter against the floor of its I/O: a plain copy of the same
 input with dd bs=128, file to file, runs alternating, on two logs: the mixed
 session log and a log made almost wholly of diagnostic lines, whose stream is

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures asmfilter-decode: decoding speed on the benchmark's stream (lines
 form, file to file) and peak resident memory on 1 GiB of input, against the
 peak on an empty stream. Not a test."""

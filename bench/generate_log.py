@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a deterministic, realistic console log of the German assembler:
 main-file lines, progress lines the filter drops, diagnostics of several
 kinds and forms, and a summary block per file. With --diagnostics the log is

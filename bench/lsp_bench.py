@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures asmfilter-lsp: a build (cat) whose stream holds 100,000 messages in 100
 files (1,000 each, the most the server publishes for a file, so that every
 message is published), in a tree where each file is found by its case. The

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures what looking up file names costs asmfilter-decode, as ratios of
 processor time (user + system, as the kernel accounts it to the child) of two
 runs side by side, A, B, A, B, ...; the median of the pairwise ratios is the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark in one command: builds the release programs and measures the
 # filter, then the decoder and what its name lookup costs, then the start-up
 # of all three and the sandbox's cost per byte, then the language server

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures what a run costs before it does any work, and what the sandbox
 costs per byte, each as a ratio of two programs run side by side in one call:
 A, B, A, B, ... so that a drift of the machine's speed hits both alike.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with MinGW-w64 (its POSIX thread model,
 # which GoogleTest needs) and runs what it built (the tests) under Wine, in a
 # Wine prefix of the build's own so that runs of other builds do not share

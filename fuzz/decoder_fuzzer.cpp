@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder in process on any bytes, in every output form. The bytes are
 // read as a stream, from memory in one block and from a pipe in pieces of
 // pseudo-random sizes, and checked against a plain model of the stream's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explanation and the stream cannot drift apart: the whole filter runs in
 // process with its real writer, and the listener at its seam in place of the
 // empty one. The records the listener says each line gives, encoded here,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole filter on arbitrary input, in process. Every run must give a
 // well-formed stream, the very bytes of the plain reference filter, and the
 // same bytes whatever the sizes of the reads and whether the output is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The language server's framing and request handling on any bytes: the
 // input is split into the client's reads at places the first bytes choose,
 // every whole message is handled by the protocol with builds left out, and

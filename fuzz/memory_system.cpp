@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls of the filter, served from memory. The run ends by jumping
 // back to RunFilterInMemory; the filter keeps all its state in plain static
 // variables, so nothing is left to unwind.

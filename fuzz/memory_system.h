@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory standard input and output for running the whole filter inside
 // one process: linked in place of the POSIX system calls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference filter: each rule as literally as it reads, no shortcuts.
 #include "reference_filter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's rules written out step by step in the plainest way, for tests
 // only: the input line rules over the whole input at once, the line
 // classification, the parser's literal steps on texts with text operations of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stream's encoding, written plainly from the record kinds' layouts.
 #include "stream_encoder.h"
 

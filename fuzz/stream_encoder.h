@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes records back in the stream's encoding, so that a fuzz target can
 // check that what the decoder's reader read is exactly what was written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextToInt32 against the same rules written the plainest way: a byte loop
 // into a wide integer, checked against the 32-bit limits at the end.
 #include "filter/text_to_int32.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints line and branch coverage of each file under src/ from the gcov
 # counts in a build tree, and the totals. Lines and branches not reached are
 # listed in BUILD/coverage-report/missed.txt.

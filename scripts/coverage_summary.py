@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Merges gcov JSON reports of several translation units and prints line and
 branch coverage per file under one source folder. A line counts as reached
 when any unit reached it, a branch when any unit took it; headers are

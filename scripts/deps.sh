@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build or the tests need beyond g++, CMake, CTest and
 # GoogleTest, and only what is missing; a machine that has it all is left
 # alone and nothing is fetched.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release programs and runs the filter on the bundled sample log,
 # showing the messages it passes on as an editor would read them.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: the test suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
 # Wine, and a short run of each fuzz target. Needs g++, CMake, CTest and

@@ -1,4 +1,5 @@
 ;;; eglot.el --- asmfilter-lsp in Emacs' eglot -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; Load this file from your init file (or copy it there), after setting the
 ;; command that runs your assembler:
 ;;   (setq asmfilter-lsp-build '("make"))

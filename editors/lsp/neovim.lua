@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: MIT
 -- asmfilter-lsp in Neovim's built-in client (0.7 and later): source this
 -- file from init.lua (dofile) or copy it there. Set the command that runs
 -- your assembler first:

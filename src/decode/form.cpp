@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sends each event to the chosen form; a form that has nothing to show for
 // an event is not called.
 #include "decode/form.h"

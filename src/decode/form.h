@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output forms and the dispatcher in front of them: a switch over the
 // form, called for the stream's beginning, each record and its end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GitHub Actions workflow commands, one per message, so that a workflow step
 // that decodes a stream annotates the files it names:
 // ::error file=F,line=L,col=C,title=KIND::TEXT

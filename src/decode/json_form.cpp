@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One JSON object per line per message, for scripts. An unnumbered message
 // has line 0 and column 0, and the decoder's own words as its text.
 #include "decode/form.h"

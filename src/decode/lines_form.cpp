@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default form, as compilers write it and editors read it:
 // FILE:LINE:COLUMN: LEVEL: TEXT, without the column where the filter gave
 // none (its column 256), FILE:LINE: LEVEL: TEXT, as GCC writes a message

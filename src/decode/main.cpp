@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // asmfilter-decode: reads the host's message stream and shows each message
 // as a line that people and editors read ("FILE:LINE:COLUMN: LEVEL: TEXT"),
 // as JSON, or as a list of records for debugging. It checks the stream as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A message record made a message, and the file records no message follows.
 #include "decode/messages.h"
 

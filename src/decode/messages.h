@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages a stream holds, as every output form shows them: each
 // message record's, and one of the decoder's own for a file record that no
 // message follows. The filter writes a file record as soon as it has cut a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Option values and the lookup's folders, as every host tool takes them.
 #include "decode/option_values.h"
 #include "host/host_message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces of a host tool's command line that more than one tool takes: an
 // option's value, and the folders of the name lookup (--dir, --drive).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of the decoder's options: forms, code page, exit level, input.
 #include "decode/options.h"
 #include "decode/option_values.h"

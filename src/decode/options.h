@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's command line.
 #pragma once
 

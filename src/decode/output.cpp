@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered standard output, and messages on standard error.
 #include "decode/output.h"
 #include "host/host_message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's standard output and standard error: a buffer reserved once,
 // written out through the host's system layer, so that nothing is allocated
 // while decoding.

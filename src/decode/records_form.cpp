@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raw view for debugging a stream: every record with its byte offset,
 // texts as their bytes, without conversion.
 #include "decode/form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The point from which the decoder runs confined.
 #pragma once
 

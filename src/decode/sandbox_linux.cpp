@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's confinement: once its input is open and its converter ready,
 // it may only read and write the descriptors it has, list folders to look up
 // file names, and exit. Any other system call kills the process with SIGSYS.

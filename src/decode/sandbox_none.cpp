@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built without the sandbox (or for a system that has none): the decoder
 // stays unconfined.
 #include "decode/sandbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One SARIF 2.1.0 log for the whole stream, for code-scanning services and
 // SARIF viewers. The log's head goes out before the first record, each result
 // as its message comes and the run's outcome at the end, so that memory stays

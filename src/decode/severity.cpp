@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The severity table: which diagnostics are warnings and notes.
 #include "decode/severity.h"
 

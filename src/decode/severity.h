@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How serious a message is: the level every output form shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and checking the stream. Texts are found with memchr in the block
 // at hand and copied in runs; a record's bytes may span any number of reads.
 #include "decode/stream_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the filter's binary stream and checks it record by record, from a
 // file descriptor or from memory, in blocks and without allocating.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explainer's two output forms: a line for a person, a JSON object for a
 // script. Each appends one whole line, newline included.
 #pragma once

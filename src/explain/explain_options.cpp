@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of the explainer's options: the form, the code page, the input.
 #include "explain/explain_options.h"
 #include "host/host_message.h"

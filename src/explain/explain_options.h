@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explainer's command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered standard output; standard error for the one message that ends a
 // failed run.
 #include "explain/explain_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explainer's standard output and standard error: one buffer reserved at
 // start, written out through the host's system layer.
 #pragma once

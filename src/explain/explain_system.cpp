@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's system calls for the explainer: the input is read from the
 // chosen descriptor and counted, nothing is written as a stream, and the end
 // of the filter's run ends the explanation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explainer's input and the end of its run, behind the filter's system
 // calls (filter/system.h, stream/system_output.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form for scripts: one JSON object per input line, with the records the
 // line gives; one more for the 0x1A that ends the input.
 #include "explain/explain_forms.h"

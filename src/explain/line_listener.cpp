@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listener behind the seam: each call of the driver, the reader or the
 // parser adds to the line at hand, and the verdict completes it. The records
 // come from the verdict's own texts, exactly as the writer is handed them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's decisions gathered line by line: what each input line was
 // judged to be, why, and the records the filter writes for it.
 //

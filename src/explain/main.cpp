@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // asmfilter-explain: runs the filter's own driver and parser over an
 // assembler's output and tells, for each input line, what the filter does
 // with it and why, instead of writing the stream.

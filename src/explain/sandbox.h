@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The point from which the explainer runs confined.
 #pragma once
 

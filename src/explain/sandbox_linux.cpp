@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explainer's confinement: once its input is open and its converter
 // ready, it may only read and write the descriptors it has and exit. Any
 // other system call kills the process with SIGSYS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form for a person: "NUMBER: WHAT: WHY: DETAILS", texts between double
 // quotes, converted from the code page, escaped so that one line stays one.
 #include "explain/explain_forms.h"

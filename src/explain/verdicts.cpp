@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One switch per wording, so that every verdict has each of them.
 #include "explain/verdicts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words for each verdict, shared by the output forms.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostic lines: "FILE : KIND text Zeile NUMBER [EXTRA] : MESSAGE".
 //
 // The fields are cut from the front, one after another. Cutting a field off

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostic lines: "FILE : KIND ... Zeile NUMBER [EXTRA] : MESSAGE".
 #pragma once
 

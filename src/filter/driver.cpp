@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver: starts the run, reads the input line by line, sorts each line
 // into dropped, main-file, summary or diagnostic, and ends the run.
 #include "filter/driver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's run: signature, one pass over the input lines, end marker.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads standard input in blocks of at most 128 bytes, one read per block,
 // and cuts lines out of them with no look-ahead beyond the next byte.
 #include "filter/input_reader.h"

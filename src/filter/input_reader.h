@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input taken apart into lines. A CR ends a line, and an LF right
 // behind it belongs to that line end; an LF anywhere else is an ordinary
 // byte. A 0x1A ends the input. A line keeps its first 255 bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the filter decides about each input line, told as it happens.
 //
 // The driver, the input reader and the parser call these at each decision.

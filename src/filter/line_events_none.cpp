@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter listens to none of its own decisions: every call is empty, and
 // link-time optimisation removes it together with its arguments.
 #include "filter/line_events.h"

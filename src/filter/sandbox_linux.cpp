@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's confinement: after start-up it may only read and write its
 // standard streams, give its signal handlers back and exit. Any other system
 // call kills the process with SIGSYS.

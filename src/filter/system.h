@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls behind standard input and the process itself. The
 // program's own build uses the POSIX ones; a test build may link another
 // implementation in their place.

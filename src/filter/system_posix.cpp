@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input through read(2), the interrupt through sigaction(2), and the
 // process exit.
 #include "filter/system.h"

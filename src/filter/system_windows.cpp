@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input through ReadFile, the interrupt (Ctrl-C, Ctrl-Break)
 // through a console control handler, and the process exit. Standard input is
 // read as raw bytes: the C runtime's text mode would turn CR LF into LF and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The termination sequence: write out what is buffered, report a failure,
 // give the handlers back, exit with the run's status.
 #include "filter/termination.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the run ends: the check after every read and write, and the
 // termination sequence that every end goes through.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-number conversion: decimal or "$" hexadecimal, exact 32-bit rules.
 #include "filter/text_to_int32.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts a text to a signed 32-bit number.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line on standard error, formatted into a fixed buffer.
 #include "host/host_message.h"
 

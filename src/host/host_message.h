@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line on standard error, as the host tools say what went wrong.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host tools' system calls: the input file, standard input, output and
 // error, and the texts of the system's error numbers. One implementation per
 // platform is linked; the tools' logic calls only these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host tools' system calls on POSIX: open(2), read(2), write(2) and
 // strerror(3).
 #include "host/host_system.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host tools' system calls on Windows: CreateFileW, ReadFile, WriteFile,
 // WriteConsoleW and FormatMessageW. Bytes are read and written raw, never
 // through the C runtime's text mode; texts for people are UTF-8 inside the

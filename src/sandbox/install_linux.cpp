@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installing a fixed seccomp program, and closing what a confined program
 // does not need.
 #include "sandbox/seccomp_program.h"

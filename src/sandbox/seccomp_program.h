@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of a seccomp system-call filter, written as a fixed BPF program
 // at build time. Each program's policy is one constant table put together
 // from these pieces, one rule a line, and is installed with one call; no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The builds' thread. A build's processes are known under the lock, so that
 // StopBuilds can end them from the protocol's thread; each process is
 // forgotten under the lock only after it has been waited for.

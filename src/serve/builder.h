@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The builds: one at a time on a thread of their own, a save during a build
 // giving one more build after it, each build's output read as the message
 // stream (through the filter when it is the assembler's console output) and

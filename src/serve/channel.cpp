@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's side of standard output, behind one lock, and standard error.
 #include "serve/channel.h"
 #include "host/host_message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the server sends: whole messages to the client, framed, from any of
 // its threads, and its own log lines on standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics as the protocol has them: a range from (line - 1, column - 1)
 // to the start of the next line, so that a message without a column covers
 // its line; the decoder's level as the severity; the decoder's text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The diagnostics of one build, gathered by file, and their publication:
 // every file with diagnostics gets all of them in one message, and a file
 // that had diagnostics after the last build and has none now an empty list.

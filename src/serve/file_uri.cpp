@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names to URIs, by the decoder's own lookup and URIs, and the
 // workspace's URI back to its path.
 #include "serve/file_uri.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of diagnostics as the protocol names them: absolute file: URIs
 // (RFC 3986 percent-encoding), made from the stream's file names exactly as
 // the decoder resolves them; and the workspace folder read from the client's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting the client's byte stream into messages, with bounds on the
 // header and the body.
 #include "serve/framing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages of the Language Server Protocol on a byte stream: a header of
 // "Name: value" lines, each ended by CR LF, an empty line, and a body of
 // exactly Content-Length bytes.

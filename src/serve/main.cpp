@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // asmfilter-lsp: a language server that runs the build and publishes the
 // messages of its stream as diagnostics, in every editor that speaks the
 // Language Server Protocol.

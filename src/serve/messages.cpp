@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's messages from records, one at a time: an unnumbered message
 // is given before the record that shows no message followed its file
 // record, and that record is taken at the next call, so that the message's

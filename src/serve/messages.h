@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages a stream holds, as the decoder shows them: each message
 // record's, and the decoder's own for a file record that no message
 // follows, one after the other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Requests and notifications, read with nlohmann-json; answers written
 // directly.
 #include "serve/protocol.h"

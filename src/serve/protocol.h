@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The server's side of the Language Server Protocol: the lifecycle
 // (initialize, initialized, shutdown, exit), the requests and notifications
 // it knows, and the errors of JSON-RPC for everything else. What it does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of the server's options.
 #include "serve/serve_options.h"
 #include "decode/option_values.h"

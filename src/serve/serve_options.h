@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The server's command line: the lookup's options, as the decoder takes
 // them, and the build's command after them.
 #pragma once

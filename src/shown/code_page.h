@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code page of the stream's texts, converted to UTF-8.
 //
 // One implementation per platform (code_page_posix.cpp with iconv(3); others beside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a converter keeps printable ASCII as it is, asked through the
 // converter's own calls, so that every platform's converter is asked alike.
 #include "shown/code_page.h"

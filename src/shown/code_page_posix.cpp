@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion of the stream's texts to UTF-8. The converter is opened once,
 // before the decoder is confined; converting allocates nothing.
 #include "shown/code_page.h"

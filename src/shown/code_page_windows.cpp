@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion of the stream's texts to UTF-8 through the Windows API: the
 // system converts from the code page to UTF-16 (MultiByteToWideChar), and
 // UTF-16 is written on as UTF-8 here. The names are those iconv knows on

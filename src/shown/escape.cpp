@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Escaping of text bytes for the output forms, after their conversion to
 // UTF-8. Runs of bytes that need nothing are appended whole; everything goes
 // through Append, which writes the program's buffer out when it is full, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows the bytes of a stream text so that each record stays on one line,
 // and writes the program's own words beside them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display of file names, and the names shown lately. A name met again
 // costs a hash and a compare: what it was shown as, in the form it was shown
 // in, is kept in a fixed table of slots and appended as it stands. Nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names from the stream shown as the paths of the host files they mean
 // (see host_path.h): relative to the current folder when the file is inside
 // it, else absolute, so that one file is always one path, and an editor

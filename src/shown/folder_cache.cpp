@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folders listed: their paths and names one after the other in an arena,
 // each name behind a byte with its length, found again through a table of
 // their paths' hashes. A folder whose names do not fit into what is left of

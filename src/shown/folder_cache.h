@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of the host's folders, listed once and kept, for the lookup of
 // DOS names: a stream that names many files, or many that do not exist,
 // lists each folder once.

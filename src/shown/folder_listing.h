@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's folders as the name lookup sees them: the names one folder
 // holds. One file per platform provides them, chosen by the build.
 #pragma once

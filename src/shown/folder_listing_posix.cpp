@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder listings on POSIX hosts: openat(2) of the folder for reading only,
 // getdents64(2) into a fixed buffer, close(2). opendir(3) would allocate.
 #include "shown/folder_listing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder listings on Windows: FindFirstFileExW and FindNextFileW, the names
 // written on as UTF-8 in fixed room. Windows ignores the case of a name, but
 // a name is still looked up, so that a file is shown in its own spelling

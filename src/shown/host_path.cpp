@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DOS name taken apart: its root (a drive's folder, or the folder of
 // relative names), its parts with "." and ".." taken out as text, before
 // anything is looked up, then each part sought in the folder the parts

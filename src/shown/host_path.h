@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host file a DOS file name from the stream means. The assembler is a
 // DOS program: it names files as DOS has them (BOOT.ASM, INC\DISK.INC,
 // C:\PROJ\MAIN.ASM), while the host's files are boot.asm and inc/disk.inc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Case without a locale: ASCII letters, and the letters of Latin-1, Latin
 // Extended-A, Greek and Cyrillic where the code page has them, each folded
 // to its lower-case partner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS names compared with the host's without regard to case, as far as the
 // code page's letters reach, and the folder separators found in a DOS name.
 // What it needs of the code page (its letters, the first bytes of its

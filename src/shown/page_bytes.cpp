@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code page's single bytes, each converted once on its own. Printable
 // ASCII and the ASCII controls need no converter where the page keeps ASCII;
 // the bytes from 80 on take one conversion each, the first time a caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each byte of the code page gives when it stands alone, learnt from the
 // converter the first time it is asked and kept until another page is opened.
 // Both the escaping (a byte that is a control character) and the name lookup

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The longest text the host tools take from the stream.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a failed write reaches the host tools: one file per platform
 // (write_failures_posix.cpp, ...), chosen by the build.
 #pragma once

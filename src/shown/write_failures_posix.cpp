@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGPIPE and SIGXFSZ would end the program at the write; ignored, they turn
 // into the errors EPIPE and EFBIG of that write.
 #include "shown/write_failures.h"

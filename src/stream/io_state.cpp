@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Storage for the run's I/O state; both start at zero.
 #include "stream/io_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's I/O state, shared by the input side and the output side.
 //
 // PendingIoError holds the code of the first failed read or write; while it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The buffered output channel: store, write out when full, write out at the
 // end of a unit on a device, and record the first failure.
 #include "stream/output_channel.h"

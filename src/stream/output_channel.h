@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's one buffered channel to standard output.
 //
 // Bytes collect in a 128-byte buffer, which is written out whenever it fills.

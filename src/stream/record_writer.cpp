@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encodes the records onto the output channel, one unit at a time.
 #include "stream/record_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's record stream: signature, file records, message records and the
 // end marker. Numbers are 16 bits, low byte first; a text field is its bytes
 // followed by one zero byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output through write(2) and fstat(2): no stdio, nothing buffered
 // behind the channel's back.
 #include "stream/system_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output through WriteFile and GetFileType: raw bytes, never the C
 // runtime's text mode, and nothing buffered behind the channel's back.
 #include "stream/system_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations on bounded texts. Each one is a direct scan or copy over the
 // 255 slots; the rules for starts and counts out of range are what the line
 // handling relies on at its edges, so they are kept exactly.

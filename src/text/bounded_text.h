@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text of at most 255 arbitrary bytes, held as a fixed-size value.
 //
 // Positions count from 1. Every operation accepts any start and count:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's forms for CI: GitHub Actions workflow commands and the SARIF
 // log, byte cases and the ends of a stream.
 #include "support/run_program.h"

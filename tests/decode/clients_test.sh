@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The decoder's output read by the programs that read it in earnest: Vim's
 # quickfix list with the shipped compiler file, Emacs' compilation-mode with
 # the shipped snippet and .dir-locals.el, the problem matchers of the shipped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams the filter cut short with its failure report, as the decoder fuzz
 // target found them: the filter writes out what it had buffered before the
 // report, so the report may follow the signature's first bytes, or a gap

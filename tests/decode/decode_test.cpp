@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // asmfilter-decode on well-formed and broken streams: what it prints, what it
 // says on standard error, and its exit status.
 #include "support/run_program.h"

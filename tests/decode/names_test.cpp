@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file names from the stream shown as the paths of the host files they
 // mean, on a real tree of lower-case and mixed-case files: the rules of the
 // lookup in one table, then the same paths in every form that names a file.

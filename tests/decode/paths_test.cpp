@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One path per file: the names of one stream, spelt in every way a DOS
 // assembler spells them, read back from every form that names a file (the
 // lines, JSON, the workflow commands, SARIF with its base folder) and taken

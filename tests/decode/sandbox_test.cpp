@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's confinement, seen from outside: a call it does not need kills
 // it, of opens only those of folders for reading pass, every output form on
 // good and broken streams makes only the allowed calls. (A kernel that

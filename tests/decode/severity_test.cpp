@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level and the kind of a message, from its column and text.
 #include "decode/severity.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // asmfilter-explain run as a program: the records it says each line gives
 // are the records the built filter writes for the same input; each verdict,
 // cut, LF and 0x1A is told; options and faults end as documented.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explainer's confinement, seen from outside: a call it does not need
 // kills it, and its runs make only the allowed calls. (A kernel that refuses
 // seccomp is tried for all three programs beside the filter's proofs.)

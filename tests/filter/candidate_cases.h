@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostic candidates and the records each one gives, byte for byte: the
 // parser's table, shared by the filter's tests and the explainer's.
 #pragma once

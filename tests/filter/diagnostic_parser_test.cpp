@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostic candidates through the built filter, to the records they give,
 // byte for byte.
 #include "filter/candidate_cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real failures of standard input and output, and the interrupt: exact bytes
 // out and exact exit status.
 #include "support/run_program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built filter on real input: how lines are cut, which lines are kept,
 // and that the way the system delivers the bytes changes nothing.
 #include "support/run_program.h"

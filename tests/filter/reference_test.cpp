@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter, in process with its input and output in memory, against the
 // plain reference filter: lines built from the pieces of the diagnostic form,
 // lines around the 255-byte cut, the sample log and the fuzz corpus, read in

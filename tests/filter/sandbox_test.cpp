@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's confinement, seen from outside: a call it does not need kills
 // it, a normal run and a failing one make only the allowed calls; and, for
 // all three programs, inherited descriptors are closed and a kernel that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-number conversion: which texts convert, to what, and the low 16
 // bits that become the line number.
 #include "filter/text_to_int32.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and runs the installed programs,
 # then builds the .deb and runs the programs unpacked from it, and holds the
 # .deb to Debian's checker, lintian. The third argument says whether the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces the programs' policies are made of, loaded into the real kernel
 // in a child process: each call is allowed or kills the child as its rule
 // says, and a rule that tests an argument leaves the rules after it working.

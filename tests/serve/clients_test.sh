@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The language server's diagnostics in the real clients: Neovim's built-in
 # client (headless) and Emacs' eglot (batch) open a file of a tree of
 # DOS-named files, whose build is the assembler's console log (cat stands

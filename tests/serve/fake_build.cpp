@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build for the language server's tests, for Linux and Windows alike:
 //
 //   fake_build [--count FILE] [--sleep MS] [--errors TEXT] [--child FILE] OUTPUT

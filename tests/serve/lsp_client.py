@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A scripted client of the Language Server Protocol for the tests: starts
 the server, writes framed messages to it and reads what it sends, with a
 time limit on every wait."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The language server under a scripted client, on real builds: the
 lifecycle and its errors, diagnostics against the decoder's --json on the
 same stream, clearing, coalescing, shutdown that leaves no process, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that cannot be written ends the decoder and the explainer with
 // status 2 and one line on standard error, never by a signal; an input the
 // decoder cannot open still gives the CI forms their whole output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every form of the built, confined host tools shows every text whole and as
 // valid UTF-8, whatever the code page makes of a byte: one that keeps ASCII,
 // one that gives twelve UTF-8 bytes for one (TSCII), an EBCDIC one and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When bytes leave the filter: in 128-byte pieces to files, pipes and
 // sockets; at the end of every record on a terminal.
 #include "support/run_program.h"

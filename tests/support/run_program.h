@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program as a child process with real standard streams of a
 // chosen kind, feeds it input and collects what it writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/sandbox_probe.h"
 
 #include <algorithm>

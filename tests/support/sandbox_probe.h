@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probes of a program's sandbox from outside: make it try a call it does not
 // need, or trace it and read back which calls it made once confined.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builders for the bytes of an expected message stream.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Undoes the percent-encoding of URIs and workflow-command properties, for
 // tests that read the decoder's output back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program on a kernel that, as far as the program can tell, has no
 // seccomp: seccomp(2) fails with ENOSYS and prctl(PR_SET_SECCOMP) with EINVAL,
 // as they do where the kernel was built without it. Everything else is

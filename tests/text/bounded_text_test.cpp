@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text operations at their boundaries: starts and counts out of range,
 // the 255-byte cut, and bytes that other code might treat specially.
 #include "text/bounded_text.h"

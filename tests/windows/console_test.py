@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Windows programs on a console: Wine gives a program whose standard
 streams are a terminal a console of its own. Ctrl-C typed there ends the
 filter through its handler, with status 255 (the system's own end of a

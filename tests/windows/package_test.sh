@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows ZIP and checks what it holds: the four programs, which
 # need no DLL beyond Windows' own and carry no symbols or debug sections, the
 # README, the license, a quick start, the man pages as text and the editor

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows programs under Wine against the Linux programs on the same
 # inputs: the filter gives the same bytes and status from files and through
 # pipes, the decoder's forms and code pages and the explainer give the same

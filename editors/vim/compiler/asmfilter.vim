@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " Vim compiler file for an assembler run through asmfilter and asmfilter-decode.
 "
 "   :compiler asmfilter

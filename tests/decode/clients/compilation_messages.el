@@ -1,3 +1,4 @@
+;; SPDX-License-Identifier: MIT
 ;; Reads the file named on the command line into a compilation-mode buffer and
 ;; prints each message that compilation-mode itself finds, one per line:
 ;; FILE|LINE|COLUMN|TYPE with TYPE info, warning or error.

@@ -1,3 +1,4 @@
+;; SPDX-License-Identifier: MIT
 ;; Runs a shell command with M-x compile in the folder named first on the
 ;; command line, then follows every message with next-error, as a user
 ;; would, and prints where each leads: FILE|LINE, FILE relative to that

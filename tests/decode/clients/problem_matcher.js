@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the problem matchers of a tasks.json over the lines of a file with
 // JavaScript's own regular expressions, as the editor does, and prints what
 // each line gives: FILE|LINE|COLUMN|SEVERITY|MESSAGE (LINE empty for a

@@ -1,4 +1,5 @@
 ;;; eglot.el --- Emacs' eglot against asmfilter-lsp, in batch -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; Opens a file of the tree with eglot managing it, waits for its
 ;; diagnostics in Flymake and prints them as LINE|TYPE|TEXT, one a line.
 ;;   emacs --batch -Q -l eglot.el SERVER ROOT FILE BUILD... SETUP

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: MIT
 -- Neovim's built-in client against asmfilter-lsp: opens a file of the tree,
 -- waits for its diagnostics and writes them as LINE|SEVERITY|MESSAGE, one a
 -- line, lines counted from 1 as the editor shows them.

@@ -14,14 +14,12 @@ import subprocess
 import sys
 import time
 
+from measure import fail
+
 TARGET_RATIO = {"mixed": 1.10, "diagnostics": 1.03}
 TARGET_INSTRUCTIONS_PER_BYTE = 10
 TARGET_PEAK_KB = 1500
 TARGET_PEAK_SPREAD_KB = 64
-
-
-def fail(message):
-    sys.exit(f"bench.py: {message}")
 
 
 def need(tool):

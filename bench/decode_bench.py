@@ -11,15 +11,13 @@ import subprocess
 import sys
 import time
 
+from measure import fail, programs, report
+
 TARGET_MB_PER_S = 200
 TARGET_PEAK_ABOVE_EMPTY_KB = 2048
 GIB = 1 << 30
 SIGNATURE = b"BI#PIP#OK\x00"
 END_MARKER = b"\x7f"
-
-
-def fail(message):
-    sys.exit(f"decode_bench.py: {message}")
 
 
 def run(command, stdin_path, stdout_path):
@@ -64,11 +62,8 @@ def main():
     args = parser.parse_args()
     if args.runs < 1:
         fail("--runs must be at least 1")
-    filter_path = os.path.join(args.build, "asmfilter")
-    decoder = os.path.join(args.build, "asmfilter-decode")
-    for program in (filter_path, decoder, "/usr/bin/time"):
-        if not os.access(program, os.X_OK):
-            fail(f"{program} is not an executable program")
+    filter_path, decoder = programs(args.build, "asmfilter", "asmfilter-decode")
+    programs("/usr/bin", "time")
     os.makedirs(args.work, exist_ok=True)
     here = os.path.dirname(os.path.abspath(__file__))
     log = os.path.join(args.work, "session-64m.log")
@@ -117,9 +112,7 @@ def main():
          f"{base} KB / {no_end} KB / {well_formed} KB (at most {worst} KB above empty)",
          worst <= TARGET_PEAK_ABOVE_EMPTY_KB),
     ]
-    for name, figures, ok in rows:
-        print(f"{name}: {figures}  {'ok' if ok else 'MISSED'}")
-    return 0 if all(r[2] for r in rows) else 1
+    return report(rows)
 
 
 if __name__ == "__main__":

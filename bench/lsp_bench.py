@@ -15,7 +15,8 @@ import os
 import statistics
 import subprocess
 import sys
-import time
+
+from measure import fail, programs, report
 
 TARGET_RATIO = 3.0
 TARGET_PEAK_MB = 64
@@ -24,10 +25,6 @@ PER_FILE = 1000
 SIGNATURE = b"BI#PIP#OK\x00"
 END_MARKER = b"\x7f"
 KINDS = [b"Fehler", b"Warnung", b"Warnung (Makro INIT)", b"Hinweis"]
-
-
-def fail(message):
-    sys.exit(f"lsp_bench.py: {message}")
 
 
 def make_stream(path):
@@ -135,11 +132,7 @@ def main():
     args = parser.parse_args()
     if args.runs < 1:
         fail("--runs must be at least 1")
-    server = os.path.abspath(os.path.join(args.build, "asmfilter-lsp"))
-    decoder = os.path.abspath(os.path.join(args.build, "asmfilter-decode"))
-    for program in (server, decoder):
-        if not os.access(program, os.X_OK):
-            fail(f"{program} is not an executable program")
+    server, decoder = programs(args.build, "asmfilter-lsp", "asmfilter-decode")
     work = os.path.abspath(args.work)
     tree = os.path.join(work, "lsp-tree")
     stream = os.path.join(work, "lsp-100k.stream")
@@ -167,9 +160,7 @@ def main():
         ("server's peak resident memory (median)", f"{peak_mb:.1f} MB (largest {max(peaks) / 1024:.1f} MB)",
          peak_mb <= TARGET_PEAK_MB),
     ]
-    for name, figures, ok in rows:
-        print(f"{name}: {figures}  {'ok' if ok else 'MISSED'}")
-    return 0 if all(r[2] for r in rows) else 1
+    return report(rows)
 
 
 if __name__ == "__main__":

@@ -18,44 +18,13 @@ figure. Not a test.
 """
 import argparse
 import os
-import resource
-import statistics
 import subprocess
 import sys
 
+from measure import paired, programs, report
+
 SIGNATURE = b"BI#PIP#OK\x00"
 END_MARKER = b"\x7f"
-
-
-def fail(message):
-    sys.exit(f"names_bench.py: {message}")
-
-
-def cpu_of(command, folder, stream):
-    """Processor time of one run of command in folder, fed the stream file."""
-    with open(stream, "rb") as stdin:
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        result = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                cwd=folder)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    if result.returncode != 0:
-        fail(f"{' '.join(command)} ended with {result.returncode}: {result.stderr.decode(errors='replace')}")
-    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-
-
-def paired(a, b, pairs):
-    """The median of the ratios A/B of pairs run one after the other, and the
-    medians of A and B. a and b are (command, folder, stream)."""
-    cpu_of(*a)
-    cpu_of(*b)
-    ratios, times_a, times_b = [], [], []
-    for _ in range(pairs):
-        ta = cpu_of(*a)
-        tb = cpu_of(*b)
-        times_a.append(ta)
-        times_b.append(tb)
-        ratios.append(ta / tb if tb > 0 else float("inf"))
-    return statistics.median(ratios), statistics.median(times_a), statistics.median(times_b)
 
 
 def record(name, line=1):
@@ -87,11 +56,7 @@ def main():
     parser.add_argument("work", help="folder for the logs, the streams and the trees")
     parser.add_argument("--pairs", type=int, default=10, help="pairs of runs (default 10)")
     args = parser.parse_args()
-    filter_path = os.path.abspath(os.path.join(args.build, "asmfilter"))
-    decoder = os.path.abspath(os.path.join(args.build, "asmfilter-decode"))
-    for program in (filter_path, decoder):
-        if not os.access(program, os.X_OK):
-            fail(f"{program} is not an executable program")
+    filter_path, decoder = programs(args.build, "asmfilter", "asmfilter-decode")
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     here = os.path.dirname(os.path.abspath(__file__))
@@ -125,26 +90,31 @@ def main():
     plain50 = os.path.join(work, "plain50.stream")
     write_stream(chained, [b"SUB\\..\\" * 100 + n for n in missing[:50]])
     write_stream(plain50, missing[:50])
+    # The streams and trees just written reach the disk before anything is
+    # timed, so that no writing back of them falls into a run.
+    os.sync()
+
+    def run(command, folder, stream):
+        return {"command": command, "stdin_path": stream, "cwd": folder}
 
     looked_up = [decoder]
     unresolved = [decoder, "--no-resolve"]
-    rows = [
+    cases = [
         ("benchmark stream, names absent: lookup / --no-resolve",
-         paired((looked_up, absent, stream), (unresolved, absent, stream), args.pairs), 1.25),
+         run(looked_up, absent, stream), run(unresolved, absent, stream), 1.25),
         ("benchmark stream, names present: lookup / --no-resolve",
-         paired((looked_up, present, stream), (unresolved, present, stream), args.pairs), 1.25),
+         run(looked_up, present, stream), run(unresolved, present, stream), 1.25),
         ("30,000 files, 2,000 missing names, every other with .\\: / plainly",
-         paired((looked_up, big, dotted), (looked_up, big, plain), args.pairs), 1.5),
+         run(looked_up, big, dotted), run(looked_up, big, plain), 1.5),
         (f"30,000 files, 50 names behind SUB\\..\\ chains ({os.path.getsize(chained) // 1024} KB): / plainly",
-         paired((looked_up, big, chained), (looked_up, big, plain50), args.pairs), 1.5),
+         run(looked_up, big, chained), run(looked_up, big, plain50), 1.5),
     ]
-    ok = True
-    for name, (ratio, a, b), target in rows:
-        verdict = "ok" if ratio <= target else "MISSED"
-        ok = ok and ratio <= target
-        print(f"{name}: {ratio:.3f} ({a:.3f} s / {b:.3f} s, median of {args.pairs} pairs), "
-              f"target at most {target}  {verdict}")
-    return 0 if ok else 1
+    rows = []
+    for name, a, b, target in cases:
+        ratio, time_a, time_b = paired(a, b, args.pairs)
+        rows.append((name, f"{ratio:.3f} ({time_a:.3f} s / {time_b:.3f} s, median of {args.pairs} pairs), "
+                     f"target at most {target}", ratio <= target))
+    return report(rows)
 
 
 if __name__ == "__main__":

@@ -15,43 +15,13 @@ A, B, A, B, ... so that a drift of the machine's speed hits both alike.
 Each ratio is the median of the pairwise ratios. Not a test."""
 import argparse
 import os
-import statistics
 import subprocess
 import sys
 
+from measure import paired
+
 TARGET_STARTUP = {"asmfilter": 1.05, "asmfilter-decode": 1.25, "asmfilter-explain": 1.25}
 TARGET_SANDBOX_PER_BYTE = 1.03
-
-
-def fail(message):
-    sys.exit(f"startup_bench.py: {message}")
-
-
-def child_cpu(command, stdin_path, stdout_path=os.devnull):
-    """Processor time of one run of command, stdin from a file, output to a
-    file (by default thrown away)."""
-    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
-        pid = os.posix_spawn(command[0], command, os.environ, file_actions=[
-            (os.POSIX_SPAWN_DUP2, stdin.fileno(), 0), (os.POSIX_SPAWN_DUP2, stdout.fileno(), 1)])
-        _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        fail(f"{command[0]} ended with {os.waitstatus_to_exitcode(status)}")
-    return usage.ru_utime + usage.ru_stime
-
-
-def paired_ratio(a, b, stdin_path, runs, stdout_path=os.devnull):
-    """Median of cpu(a) / cpu(b) over runs pairs, after one warm-up of each."""
-    child_cpu(a, stdin_path, stdout_path)
-    child_cpu(b, stdin_path, stdout_path)
-    ratios = []
-    for _ in range(runs):
-        ta = child_cpu(a, stdin_path, stdout_path)
-        tb = child_cpu(b, stdin_path, stdout_path)
-        if tb > 0:
-            ratios.append(ta / tb)
-    if not ratios:
-        fail(f"{b[0]} took no measurable time")
-    return statistics.median(ratios)
 
 
 def main():
@@ -78,7 +48,8 @@ def main():
     rows = []
     for name, stdin_path in (("asmfilter", sample), ("asmfilter-decode", stream), ("asmfilter-explain", sample)):
         for build, label in ((args.release, "sandboxed"), (args.unconfined, "unconfined")):
-            ratio = paired_ratio([os.path.join(build, name)], [empty], stdin_path, args.runs)
+            ratio, _, _ = paired({"command": [os.path.join(build, name)], "stdin_path": stdin_path},
+                                 {"command": [empty], "stdin_path": stdin_path}, args.runs)
             target = TARGET_STARTUP[name] if label == "sandboxed" else None
             rows.append((f"start-up, {name} ({label}) / empty program", f"{ratio:.3f}",
                          f"target at most {target}" if target else "", target is None or ratio <= target))
@@ -88,8 +59,10 @@ def main():
         subprocess.run([sys.executable, os.path.join(here, "generate_log.py"), "64m", log, "--diagnostics"],
                        check=True)
     # To a file, as into the host's pipe: the stream goes out in 128-byte pieces.
-    ratio = paired_ratio([os.path.join(args.release, "asmfilter")], [os.path.join(args.unconfined, "asmfilter")],
-                         log, args.byte_runs, os.path.join(args.work, "out.bin"))
+    out = os.path.join(args.work, "out.bin")
+    ratio, _, _ = paired({"command": [os.path.join(args.release, "asmfilter")], "stdin_path": log, "stdout_path": out},
+                         {"command": [os.path.join(args.unconfined, "asmfilter")], "stdin_path": log,
+                          "stdout_path": out}, args.byte_runs)
     rows.append(("cpu, sandboxed / unconfined filter, 64 MiB diagnostics log", f"{ratio:.3f}",
                  f"target at most {TARGET_SANDBOX_PER_BYTE}", ratio <= TARGET_SANDBOX_PER_BYTE))
 

@@ -353,7 +353,7 @@ static void CheckWhole(const Shown &shown, std::string_view raw, const std::stri
 
 // Whether this input's file names are looked up in the tree; a name found
 // there is shown as the path of the tree's file, not as the stream has it.
-static bool NamesLookedUp;
+static bool LookingUpInTree;
 
 // A form that shows texts on a line: where the text and the file name show as
 // they are, the line holds them whole.
@@ -370,7 +370,7 @@ static void CheckWholeOnLine(const Shown &shown, const ModelRecord &m, const std
 		return;
 	if (!line.ends_with(beforeText + text))
 		Fail("a line does not end with the whole text", line.substr(0, 200));
-	if (shown.How == Check::Lines && !NamesLookedUp && ConvertedInOneGo(shown.Encoding, m.File, file) &&
+	if (shown.How == Check::Lines && !LookingUpInTree && ConvertedInOneGo(shown.Encoding, m.File, file) &&
 	    ShowsAsItIs(file) && !line.starts_with(file + ":"))
 		Fail("a line does not begin with the whole file name", line.substr(0, 200));
 }
@@ -409,7 +409,7 @@ static void CheckJsonLine(Shown &shown, const std::string &line)
 		Fail("a JSON line without file, text or level", line);
 	if (j["line"] != m.Line || j["column"] != m.Column)
 		Fail("a JSON line's position differs from its record's", line);
-	if (!NamesLookedUp)
+	if (!LookingUpInTree)
 		CheckWhole(shown, m.File, j["file"]);
 	if (m.Unnumbered && j["text"] != UnnumberedText)
 		Fail("an unnumbered message's text is not its words", line);
@@ -681,7 +681,7 @@ static Shown Fresh(Check how, const Model &model, const char *encoding)
 // root, not on a drive other than C:, not too long to look up.
 static bool TakenAsTreePath(std::string_view raw)
 {
-	if (!NamesLookedUp || raw.empty() || raw.size() > 1024 || raw[0] == '\\' || raw[0] == '/')
+	if (!LookingUpInTree || raw.empty() || raw.size() > 1024 || raw[0] == '\\' || raw[0] == '/')
 		return false;
 	bool drive = raw.size() >= 2 && raw[1] == ':' && std::isalpha(static_cast<unsigned char>(raw[0]));
 	return !drive || (raw[0] | 0x20) == 'c';
@@ -735,7 +735,7 @@ static void CheckUri(const nlohmann::json &location, std::string_view raw)
 	bool printable = true;
 	for (unsigned char c : raw)
 		printable = printable && c >= 0x20 && c < 0x7F;
-	if (NamesLookedUp || !printable)
+	if (LookingUpInTree || !printable)
 		return;
 	std::string expected(raw);
 	for (size_t i = 0; i < expected.size(); ++i)
@@ -926,8 +926,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	Model model = ReadModel(data, size);
 	// The code page is open before the lookup learns its letters.
 	OptionsFor(Forms[0], encoding, failOn);
-	NamesLookedUp = (seed >> 20) & 1;
-	LookupFolders.LookUp = NamesLookedUp;
+	LookingUpInTree = (seed >> 20) & 1;
+	LookupFolders.LookUp = LookingUpInTree;
 	NameFolderTrouble trouble;
 	if (!StartNameLookup(LookupFolders, trouble))
 		Fail("the tree's folders cannot be used", std::to_string(trouble.Error));

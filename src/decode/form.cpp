@@ -53,8 +53,9 @@ static void ShowMessage(OutputForm form, const ShownMessage &message)
 
 // Keeps a message's level, the same in every form, and shows it unless it is
 // left out.
-static void Show(Decoding &decoding, const ShownMessage &message)
+static void Show(const ShownMessage &message, void *context)
 {
+	Decoding &decoding = *static_cast<Decoding *>(context);
 	if (!decoding.AnyMessage || message.Level > decoding.Highest)
 		decoding.Highest = message.Level;
 	decoding.AnyMessage = true;
@@ -76,28 +77,16 @@ void BeginDecoding(Decoding &decoding, OutputForm form, bool noSummary)
 
 void DecodeRecord(Decoding &decoding, const StreamRecord &record)
 {
-	ShownMessage message;
-	if (record.Kind != RecordKind::Message && TakeUnnumbered(decoding.Unnumbered, message))
-		Show(decoding, message);
-	NoteRecord(decoding.Unnumbered, record);
-	switch (record.Kind) {
-	case RecordKind::Signature:
+	MessagesOfRecord(decoding.Unnumbered, record, Show, &decoding);
+	if (record.Kind == RecordKind::Signature)
 		ShowSignature(decoding.Form);
-		break;
-	case RecordKind::File:
+	else if (record.Kind == RecordKind::File)
 		ShowFileRecord(decoding.Form, record.Offset, record.File);
-		break;
-	case RecordKind::Message:
-		Show(decoding, MessageOf(record));
-		break;
-	}
 }
 
 void EndDecoding(Decoding &decoding, const StreamEnd &end)
 {
-	ShownMessage message;
-	if (end.Kind == StreamEndKind::Complete && TakeUnnumbered(decoding.Unnumbered, message))
-		Show(decoding, message);
+	MessagesAtEnd(decoding.Unnumbered, end, Show, &decoding);
 	switch (decoding.Form) {
 	case OutputForm::Records:
 		RecordsEnd(end);

@@ -29,12 +29,32 @@ void StartUnnumbered(UnnumberedFiles &files)
 	files.Length = 0;
 }
 
-void NoteRecord(UnnumberedFiles &files, const StreamRecord &record)
+// Gives sink the unnumbered message of the file record noted last, when no
+// message followed it, and forgets it.
+static void TakeUnnumbered(UnnumberedFiles &files, MessageSink sink, void *context)
+{
+	if (!files.Pending)
+		return;
+	files.Pending = false;
+	ShownMessage message = {files.Offset,
+	                        std::string_view(files.File, files.Length),
+	                        0,
+	                        0,
+	                        UnnumberedText,
+	                        Level::Error,
+	                        std::string_view(),
+	                        true};
+	sink(message, context);
+}
+
+void MessagesOfRecord(UnnumberedFiles &files, const StreamRecord &record, MessageSink sink, void *context)
 {
 	if (record.Kind == RecordKind::Message) {
 		files.Pending = false;
+		sink(MessageOf(record), context);
 		return;
 	}
+	TakeUnnumbered(files, sink, context);
 	if (record.Kind != RecordKind::File)
 		return;
 	files.Pending = true;
@@ -43,18 +63,8 @@ void NoteRecord(UnnumberedFiles &files, const StreamRecord &record)
 	std::memcpy(files.File, record.File.data(), record.File.size());
 }
 
-bool TakeUnnumbered(UnnumberedFiles &files, ShownMessage &message)
+void MessagesAtEnd(UnnumberedFiles &files, const StreamEnd &end, MessageSink sink, void *context)
 {
-	if (!files.Pending)
-		return false;
-	files.Pending = false;
-	message = {files.Offset,
-	           std::string_view(files.File, files.Length),
-	           0,
-	           0,
-	           UnnumberedText,
-	           Level::Error,
-	           std::string_view(),
-	           true};
-	return true;
+	if (end.Kind == StreamEndKind::Complete)
+		TakeUnnumbered(files, sink, context);
 }

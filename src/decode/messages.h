@@ -46,15 +46,17 @@ struct UnnumberedFiles {
 	char File[MaxTextLength];
 };
 
-// Forgets any file record read before.
+// Where the messages go, one at a time; their views are valid for the call.
+using MessageSink = void (*)(const ShownMessage &message, void *context);
+
+// Forgets any file record read before: a new stream begins.
 void StartUnnumbered(UnnumberedFiles &files);
 
-// Takes note of a record read; called for every record, after
-// TakeUnnumbered.
-void NoteRecord(UnnumberedFiles &files, const StreamRecord &record);
+// Gives sink the messages a record completes, in the stream's order: before
+// any record but a message, the unnumbered message of a file record that no
+// message followed; for a message record, its message.
+void MessagesOfRecord(UnnumberedFiles &files, const StreamRecord &record, MessageSink sink, void *context);
 
-// Gives the unnumbered message of the file record noted last, when no
-// message followed it. Called before noting a file record, and at the end of
-// a stream that ended well; message's views stay valid until the next
-// NoteRecord.
-bool TakeUnnumbered(UnnumberedFiles &files, ShownMessage &message);
+// Gives sink the unnumbered message of the last file record, when the
+// stream ended well and no message followed it.
+void MessagesAtEnd(UnnumberedFiles &files, const StreamEnd &end, MessageSink sink, void *context);

@@ -53,23 +53,6 @@ void FlushDecoded()
 	Waiting.clear();
 }
 
-// Digits from the end of a small buffer: the numbers are line numbers and
-// offsets, and this is on every message's path.
-void AppendNumber(std::string &out, long long value)
-{
-	char digits[24];
-	char *p = digits + sizeof digits;
-	unsigned long long rest = value < 0 ? 0ull - static_cast<unsigned long long>(value)
-	                                    : static_cast<unsigned long long>(value);
-	do {
-		*--p = static_cast<char>('0' + rest % 10);
-		rest /= 10;
-	} while (rest != 0);
-	if (value < 0)
-		*--p = '-';
-	out.append(p, static_cast<size_t>(digits + sizeof digits - p));
-}
-
 void SayError(const char *format, ...)
 {
 	va_list args;

@@ -34,9 +34,6 @@ void FlushDecoded();
 // shown.
 void SendOutputTo(void (*sink)(const char *bytes, size_t n));
 
-// Appends a number in decimal.
-void AppendNumber(std::string &out, long long value);
-
 // Says "asmfilter-decode: " and the formatted message on standard error, as
 // one line.
 void SayError(const char *format, ...) __attribute__((format(printf, 1, 2)));

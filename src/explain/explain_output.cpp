@@ -63,10 +63,3 @@ void FailExplanation(const char *format, ...)
 	va_end(args);
 	std::exit(StatusTrouble);
 }
-
-void AppendDecimal(std::string &out, long long value)
-{
-	char digits[24];
-	int n = std::snprintf(digits, sizeof digits, "%lld", value);
-	out.append(digits, static_cast<size_t>(n));
-}

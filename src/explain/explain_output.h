@@ -24,6 +24,3 @@ void FlushExplanation();
 // Writes out what waits, says "asmfilter-explain: " and the message on
 // standard error, and ends with status 2.
 [[noreturn]] void FailExplanation(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-// Appends a number in decimal.
-void AppendDecimal(std::string &out, long long value);

@@ -36,9 +36,9 @@ static void AppendRecords(std::string &out, const LineExplanation &line)
 		out += ",{\"kind\":\"message\",\"file\":";
 		AppendString(out, line.FileRecordName);
 		out += ",\"line\":";
-		AppendDecimal(out, line.MessageLine);
+		AppendNumber(out, line.MessageLine);
 		out += ",\"column\":";
-		AppendDecimal(out, line.MessageColumn);
+		AppendNumber(out, line.MessageColumn);
 		out += ",\"text\":";
 		AppendString(out, line.MessageText, line.MessageLength);
 		out += '}';
@@ -49,7 +49,7 @@ static void AppendRecords(std::string &out, const LineExplanation &line)
 void AppendLineAsJson(std::string &out, const LineExplanation &line)
 {
 	out += "{\"event\":\"line\",\"number\":";
-	AppendDecimal(out, line.Number);
+	AppendNumber(out, line.Number);
 	out += ",\"verdict\":\"";
 	out += VerdictName(line.Verdict);
 	out += "\",\"reason\":";
@@ -59,9 +59,9 @@ void AppendLineAsJson(std::string &out, const LineExplanation &line)
 	out += ",\"text\":";
 	AppendString(out, line.Read);
 	out += ",\"bytes_cut\":";
-	AppendDecimal(out, line.BytesCut);
+	AppendNumber(out, line.BytesCut);
 	out += ",\"line_feeds\":";
-	AppendDecimal(out, line.LineFeeds);
+	AppendNumber(out, line.LineFeeds);
 	bool named = line.Verdict != LineVerdict::Empty && line.Verdict != LineVerdict::Indented &&
 	             line.Verdict != LineVerdict::NoSeparator;
 	if (named) {
@@ -79,6 +79,6 @@ void AppendLineAsJson(std::string &out, const LineExplanation &line)
 void AppendEndMarkAsJson(std::string &out, long long offset)
 {
 	out += "{\"event\":\"end_mark\",\"offset\":";
-	AppendDecimal(out, offset);
+	AppendNumber(out, offset);
 	out += "}\n";
 }

@@ -35,9 +35,9 @@ static void AppendRecords(std::string &out, const LineExplanation &line)
 		return;
 	}
 	out += ", message at line ";
-	AppendDecimal(out, line.MessageLine);
+	AppendNumber(out, line.MessageLine);
 	out += ", column ";
-	AppendDecimal(out, line.MessageColumn);
+	AppendNumber(out, line.MessageColumn);
 	out += ": ";
 	AppendQuoted(out, line.MessageText, line.MessageLength);
 }
@@ -95,7 +95,7 @@ static void AppendDetails(std::string &out, const LineExplanation &line)
 
 void AppendLineAsText(std::string &out, const LineExplanation &line)
 {
-	AppendDecimal(out, line.Number);
+	AppendNumber(out, line.Number);
 	out += ": ";
 	out += VerdictAction(line.Verdict);
 	out += " (";
@@ -104,12 +104,12 @@ void AppendLineAsText(std::string &out, const LineExplanation &line)
 	AppendDetails(out, line);
 	if (line.BytesCut > 0) {
 		out += "; cut: the line keeps its first 255 bytes, ";
-		AppendDecimal(out, line.BytesCut);
+		AppendNumber(out, line.BytesCut);
 		out += line.BytesCut == 1 ? " more was dropped" : " more were dropped";
 	}
 	if (line.LineFeeds > 0) {
 		out += "; it holds ";
-		AppendDecimal(out, line.LineFeeds);
+		AppendNumber(out, line.LineFeeds);
 		out += line.LineFeeds == 1 ? " LF" : " LFs";
 		out += ", and only a CR ends a line";
 	}
@@ -119,6 +119,6 @@ void AppendLineAsText(std::string &out, const LineExplanation &line)
 void AppendEndMarkAsText(std::string &out, long long offset)
 {
 	out += "end: the byte 0x1A at offset ";
-	AppendDecimal(out, offset);
+	AppendNumber(out, offset);
 	out += " ends the input; nothing behind it is read\n";
 }

@@ -8,7 +8,6 @@
 #include "serve/channel.h"
 #include "serve/diagnostics.h"
 #include "serve/file_uri.h"
-#include "serve/messages.h"
 #include "serve/process.h"
 #include "stream/record_writer.h"
 
@@ -236,11 +235,12 @@ static StreamReader Reader;
 // The rest of the input is read past, so that no writer waits.
 static void ReadMessages(DiagnosticSet &set)
 {
-	static MessageReading reading;
-	StartMessages(reading);
-	ShownMessage message;
-	while (NextMessage(Reader, reading, message))
-		AddDiagnostic(set, message);
+	static UnnumberedFiles unnumbered;
+	StartUnnumbered(unnumbered);
+	StreamRecord record;
+	while (ReadRecord(Reader, record))
+		MessagesOfRecord(unnumbered, record, AddDiagnostic, &set);
+	MessagesAtEnd(unnumbered, Reader.End, AddDiagnostic, &set);
 	unsigned char rest[65536];
 	int error = 0;
 	while (HostRead(Reader.Fd, rest, sizeof rest, error) > 0) {

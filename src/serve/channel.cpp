@@ -5,9 +5,7 @@
 #include "host/host_system.h"
 #include "shown/escape.h"
 
-#include <charconv>
 #include <cstdarg>
-#include <cstring>
 #include <mutex>
 
 static std::mutex Sending;
@@ -33,13 +31,11 @@ void SendToClient(std::string_view body)
 		Sink(body);
 		return;
 	}
-	char header[48] = "Content-Length: ";
-	size_t length = std::strlen(header);
-	std::to_chars_result end = std::to_chars(header + length, header + sizeof header - 4, body.size());
-	std::memcpy(end.ptr, "\r\n\r\n", 4);
-	length = static_cast<size_t>(end.ptr + 4 - header);
+	std::string header = "Content-Length: ";
+	AppendNumber(header, static_cast<long long>(body.size()));
+	header += "\r\n\r\n";
 	int error = 0;
-	if ((!HostWriteAll(HostStandardOutput, header, length, error) ||
+	if ((!HostWriteAll(HostStandardOutput, header.data(), header.size(), error) ||
 	     !HostWriteAll(HostStandardOutput, body.data(), body.size(), error)) &&
 	    Gone != nullptr)
 		Gone(HostErrorText(error));
@@ -51,13 +47,6 @@ void LogLine(const char *format, ...)
 	va_start(args, format);
 	HostSayLine("asmfilter-lsp", format, args);
 	va_end(args);
-}
-
-void AppendJsonNumber(std::string &out, long long value)
-{
-	char digits[24];
-	std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-	out.append(digits, end.ptr);
 }
 
 void AppendJsonText(std::string &out, std::string_view text)

@@ -22,7 +22,6 @@ void WhenClientGone(void (*gone)(const char *reason));
 // error.
 void LogLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Pieces of the JSON the server writes: a number, and a string body of the
-// server's own words or of host bytes (UTF-8 kept, others as \xHH).
-void AppendJsonNumber(std::string &out, long long value);
+// Appends a JSON string body of the server's own words or of host bytes
+// (UTF-8 kept, others as \xHH).
 void AppendJsonText(std::string &out, std::string_view text);

@@ -53,11 +53,11 @@ static FileDiagnostics &FileOf(DiagnosticSet &set, std::string_view raw)
 static void AppendRange(std::string &out, unsigned line, unsigned character)
 {
 	out += "{\"start\":{\"line\":";
-	AppendJsonNumber(out, line);
+	AppendNumber(out, line);
 	out += ",\"character\":";
-	AppendJsonNumber(out, character);
+	AppendNumber(out, character);
 	out += "},\"end\":{\"line\":";
-	AppendJsonNumber(out, static_cast<long long>(line) + 1);
+	AppendNumber(out, static_cast<long long>(line) + 1);
 	out += ",\"character\":0}}";
 }
 
@@ -76,8 +76,9 @@ static const char *KeepText(DiagnosticSet &set, std::string_view text)
 	return kept;
 }
 
-void AddDiagnostic(DiagnosticSet &set, const ShownMessage &message)
+void AddDiagnostic(const ShownMessage &message, void *context)
 {
+	DiagnosticSet &set = *static_cast<DiagnosticSet *>(context);
 	switch (message.Level) {
 	case Level::Error:
 		++set.Errors;
@@ -108,7 +109,7 @@ static void AppendDiagnostic(std::string &out, const StoredMessage &message)
 	unsigned column = message.Column > 0 && message.Column != NoColumn ? message.Column - 1u : 0u;
 	AppendRange(out, line, column);
 	out += ",\"severity\":";
-	AppendJsonNumber(out, SeverityOf(message.Level));
+	AppendNumber(out, SeverityOf(message.Level));
 	out += ",\"source\":\"asmfilter\",\"message\":\"";
 	std::string_view text(message.Text, message.TextLength);
 	if (message.Words)
@@ -140,11 +141,11 @@ static void Publish(std::string_view uri, const std::vector<StoredMessage> &mess
 		body += "{\"range\":";
 		AppendRange(body, 0, 0);
 		body += ",\"severity\":3,\"source\":\"asmfilter\",\"message\":\"";
-		AppendJsonNumber(body, static_cast<long long>(more));
+		AppendNumber(body, static_cast<long long>(more));
 		body += more == 1 ? " more message of this file is not shown"
 		                  : " more messages of this file are not shown";
 		body += " (at most ";
-		AppendJsonNumber(body, MaxDiagnosticsPerFile);
+		AppendNumber(body, MaxDiagnosticsPerFile);
 		body += " a file)\"}";
 	}
 	body += "]}}";

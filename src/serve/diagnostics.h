@@ -4,7 +4,7 @@
 // that had diagnostics after the last build and has none now an empty list.
 #pragma once
 
-#include "serve/messages.h"
+#include "decode/messages.h"
 
 #include <memory>
 #include <string>
@@ -47,9 +47,10 @@ struct DiagnosticSet {
 	size_t Errors = 0, Warnings = 0, Notes = 0;    // every message, left out or not
 };
 
-// Adds a message as a diagnostic of the file its name means (StartUriNaming
-// has been called).
-void AddDiagnostic(DiagnosticSet &set, const ShownMessage &message);
+// Adds a message as a diagnostic of the file its name means to the
+// DiagnosticSet given as context (StartUriNaming has been called); a
+// MessageSink.
+void AddDiagnostic(const ShownMessage &message, void *context);
 
 // Publishes the set: each file's diagnostics, then an empty list for each of
 // published (the files published with diagnostics before) that has none now.

@@ -5,6 +5,7 @@
 #include "serve/channel.h"
 #include "serve/file_uri.h"
 #include "serve/framing.h"
+#include "shown/escape.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,7 +44,7 @@ static void SendResult(const json *id, std::string_view result)
 static void SendError(const json *id, int code, std::string_view message)
 {
 	std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + IdText(id) + ",\"error\":{\"code\":";
-	AppendJsonNumber(body, code);
+	AppendNumber(body, code);
 	body += ",\"message\":\"";
 	AppendJsonText(body, message);
 	body += "\"}}";

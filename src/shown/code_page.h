@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // The names --encoding takes on this platform, for --help: the rest of the
 // option's lines after "the code page of the ...'s texts,", each line after
@@ -50,6 +51,11 @@ size_t ConvertSome(const char *&in, size_t &inLeft, char *out, size_t outSize, b
 // holds back for it (characters that did not fit into out before, a state to
 // close) and gives the number of bytes written; 0 once nothing is left.
 size_t ConvertRest(char *out, size_t outSize);
+
+// Converts a short text whole, from the page's initial state, into
+// out[0..outSize): true with its length, or false when a byte does not
+// convert or the text does not fit (names, single bytes and pairs).
+bool ConvertWhole(std::string_view raw, char *out, size_t outSize, size_t &length);
 
 // For the implementations: converts printable ASCII with the converter just
 // opened and tells whether it comes out byte for byte, for CodePageKeepsAscii.

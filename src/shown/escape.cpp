@@ -6,6 +6,7 @@
 #include "shown/escape.h"
 #include "shown/code_page.h"
 #include "shown/page_bytes.h"
+#include "shown/utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -90,42 +91,6 @@ static void PutHexByte(const Field &field, unsigned char b)
 		Put(field, text, 5);
 	else
 		Put(field, text + 1, 4);
-}
-
-// The length of the valid UTF-8 sequence of two to four bytes that begins at
-// bytes[i], or 0: no overlong forms, no surrogates, nothing past U+10FFFF.
-// Sets codePoint to what it encodes.
-static size_t Utf8SequenceAt(std::string_view bytes, size_t i, unsigned &codePoint)
-{
-	unsigned char b = static_cast<unsigned char>(bytes[i]);
-	size_t length;
-	unsigned min;
-	if (b >= 0xC2 && b <= 0xDF) {
-		length = 2;
-		codePoint = b & 0x1Fu;
-		min = 0x80;
-	} else if (b >= 0xE0 && b <= 0xEF) {
-		length = 3;
-		codePoint = b & 0x0Fu;
-		min = 0x800;
-	} else if (b >= 0xF0 && b <= 0xF4) {
-		length = 4;
-		codePoint = b & 0x07u;
-		min = 0x10000;
-	} else {
-		return 0;
-	}
-	if (i + length > bytes.size())
-		return 0;
-	for (size_t k = 1; k < length; ++k) {
-		unsigned char c = static_cast<unsigned char>(bytes[i + k]);
-		if ((c & 0xC0) != 0x80)
-			return 0;
-		codePoint = codePoint << 6 | (c & 0x3Fu);
-	}
-	if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-		return 0;
-	return length;
 }
 
 // The length of the run of printable ASCII (20 to 7E) at the start of bytes,
@@ -222,13 +187,13 @@ static constexpr size_t PieceBytes = ConvertedRoom / 16;
 // one.
 static size_t NextByteShownAsItself(std::string_view raw, size_t from)
 {
-	bool longCharacters = PageHasLongCharacters();
+	const PageBytes &page = LearntPageBytes();
 	size_t i = from;
 	while (i < raw.size()) {
 		unsigned char b = static_cast<unsigned char>(raw[i]);
-		if (PageByteShownAsItself(b))
+		if (page.ShownAsItself[b])
 			return i;
-		i += longCharacters && b >= 0x80 && PageByteAlone(b) == NoCodePoint ? 2 : 1;
+		i += page.LongCharacters && b >= 0x80 && page.Alone[b] == NoCodePoint ? 2 : 1;
 	}
 	return raw.size();
 }
@@ -237,7 +202,7 @@ static size_t NextByteShownAsItself(std::string_view raw, size_t from)
 // byte; a CR or LF that the percent step encodes goes to it as itself.
 static void PutByteAsItself(const Field &field, unsigned char b)
 {
-	unsigned cp = PageByteAlone(b);
+	unsigned cp = LearntPageBytes().Alone[b];
 	if ((cp == '\r' || cp == '\n') && field.Kept != nullptr &&
 	    !field.Kept(static_cast<unsigned char>(cp))) {
 		char itself = static_cast<char>(cp);
@@ -339,4 +304,21 @@ void AppendJsonWords(std::string &out, std::string_view words)
 		else
 			PutHexByte(field, b);
 	}
+}
+
+// Digits from the end of a small buffer: the numbers are line numbers and
+// offsets, and this is on every message's path.
+void AppendNumber(std::string &out, long long value)
+{
+	char digits[24];
+	char *p = digits + sizeof digits;
+	unsigned long long rest = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+	                                    : static_cast<unsigned long long>(value);
+	do {
+		*--p = static_cast<char>('0' + rest % 10);
+		rest /= 10;
+	} while (rest != 0);
+	if (value < 0)
+		*--p = '-';
+	out.append(p, static_cast<size_t>(digits + sizeof digits - p));
 }

@@ -57,6 +57,9 @@ void AppendHostShown(std::string &out, std::string_view bytes, EscapeStyle style
 // same percent step; otherwise as they are.
 void AppendWords(std::string &out, std::string_view words, PercentKept kept = nullptr);
 
+// Appends a number in decimal.
+void AppendNumber(std::string &out, long long value);
+
 // Appends the program's own words, never converted, as a JSON string body:
 // printable ASCII as it is, " and \ as \" and \\, other ASCII as \u00HH and
 // bytes from 80 as the text \xHH.

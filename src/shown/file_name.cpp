@@ -39,23 +39,14 @@ const TextShowing JsonShowing = {StreamJson, HostJson};
 
 // ---- Paths in a form.
 
-// Appends the path of a name resolved: the host's part (from the current
-// folder when the file is inside it), then the parts not found, each through
-// the showing, with the host's separator between them. The current folder
-// itself is ".".
-static void ShowPath(std::string &out, std::string_view raw, const TextShowing &showing)
+// Appends what follows the host's part host of a path resolved, which is
+// already there: the parts not found, each through the showing, with the
+// host's separator between them (through the showing too). The current
+// folder itself is ".".
+static void AppendRest(std::string &out, std::string_view host, const HostPath &path,
+                       const TextShowing &showing)
 {
-	HostPath path;
-	ResolveName(raw, path);
-	if (path.AsWritten) {
-		showing.Stream(out, raw);
-		return;
-	}
 	const char separator[1] = {HostFolderSeparator()};
-	std::string_view host =
-	    path.RelativeAt == std::string_view::npos ? path.Absolute : path.Absolute.substr(path.RelativeAt);
-	if (!host.empty())
-		showing.Host(out, host);
 	bool separate = !host.empty() && host.back() != separator[0];
 	for (size_t k = 0; k < path.RestCount; ++k) {
 		if (separate)
@@ -65,6 +56,23 @@ static void ShowPath(std::string &out, std::string_view raw, const TextShowing &
 	}
 	if (host.empty() && path.RestCount == 0)
 		showing.Host(out, ".");
+}
+
+// Appends the path of a name resolved: the host's part (from the current
+// folder when the file is inside it), then the parts not found.
+static void ShowPath(std::string &out, std::string_view raw, const TextShowing &showing)
+{
+	HostPath path;
+	ResolveName(raw, path);
+	if (path.AsWritten) {
+		showing.Stream(out, raw);
+		return;
+	}
+	std::string_view host =
+	    path.RelativeAt == std::string_view::npos ? path.Absolute : path.Absolute.substr(path.RelativeAt);
+	if (!host.empty())
+		showing.Host(out, host);
+	AppendRest(out, host, path, showing);
 }
 
 // ---- Paths as URIs.
@@ -109,11 +117,22 @@ static void AbsoluteUri(std::string &out, std::string_view absolute)
 	HostInUri(out, absolute);
 }
 
+// Appends "file://" and an absolute folder's path with its closing '/'.
+static void AbsoluteFolderUri(std::string &out, std::string_view folder)
+{
+	AbsoluteUri(out, folder);
+	if (folder.back() != HostFolderSeparator())
+		AppendWords(out, "/");
+}
+
 // Appends one part of the stream's name as a segment.
 static void StreamSegment(std::string &out, std::string_view raw)
 {
 	AppendShown(out, raw, EscapeStyle::Uri, KeptInSegment);
 }
+
+// A path's pieces in a URI: the host's separators as '/'.
+static const TextShowing UriShowing = {StreamSegment, HostInUri};
 
 // Appends a name shown as written as segments: its separators as '/', a
 // backslash at its start, which names a DOS root, percent-encoded.
@@ -152,9 +171,7 @@ static bool ShowUri(std::string &out, std::string_view raw, bool relativeWhenIns
 			WrittenSegments(out, raw);
 			return true;
 		}
-		AbsoluteUri(out, folder);
-		if (folder.back() != HostFolderSeparator())
-			AppendWords(out, "/");
+		AbsoluteFolderUri(out, folder);
 		WrittenSegments(out, raw);
 		return false;
 	}
@@ -164,15 +181,7 @@ static bool ShowUri(std::string &out, std::string_view raw, bool relativeWhenIns
 		HostInUri(out, host);
 	else
 		AbsoluteUri(out, host);
-	bool separate = !host.empty() && host.back() != HostFolderSeparator();
-	for (size_t k = 0; k < path.RestCount; ++k) {
-		if (separate)
-			AppendWords(out, "/");
-		StreamSegment(out, path.Rest[k]);
-		separate = true;
-	}
-	if (host.empty() && path.RestCount == 0)
-		AppendWords(out, ".");
+	AppendRest(out, host, path, UriShowing);
 	return relative;
 }
 
@@ -186,9 +195,7 @@ bool AppendCurrentFolderUri(std::string &out)
 	std::string_view current = CurrentFolder();
 	if (current.empty())
 		return false;
-	AbsoluteUri(out, current);
-	if (current.back() != HostFolderSeparator())
-		AppendWords(out, "/");
+	AbsoluteFolderUri(out, current);
 	return true;
 }
 
@@ -225,19 +232,11 @@ static unsigned Generation = 1;
 // The two kinds of URI, as forms of the table: only their addresses count.
 static char RelativeUri, AbsoluteUriForm;
 
-static std::uint64_t HashOf(std::string_view bytes)
-{
-	std::uint64_t h = 14695981039346656037u;
-	for (char c : bytes)
-		h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-	return h;
-}
-
 // The slot that holds raw in form, or null; free is set to the slot a new
 // one would take.
 static const NameSlot *FindSlot(std::string_view raw, const void *form, NameSlot *&free)
 {
-	size_t home = static_cast<size_t>(HashOf(raw) % NameSlots);
+	size_t home = static_cast<size_t>(BytesHash(raw) % NameSlots);
 	free = nullptr;
 	for (size_t k = 0; k < Probes; ++k) {
 		NameSlot &slot = Names[(home + k) % NameSlots];
@@ -299,6 +298,11 @@ static std::string_view AppendedSince(const std::string &out, size_t before, uns
 
 void AppendFileName(std::string &out, std::string_view raw, const TextShowing &showing)
 {
+	// A name shown as written costs no more than a lookup in the table.
+	if (!NamesLookedUp()) {
+		showing.Stream(out, raw);
+		return;
+	}
 	if (!Keepable(raw)) {
 		ShowPath(out, raw, showing);
 		return;

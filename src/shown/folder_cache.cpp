@@ -44,15 +44,6 @@ static void ConsiderListed(std::string_view name, void *context)
 	Consider(name, *static_cast<NameSearch *>(context));
 }
 
-// FNV-1a: the table's keys are short texts.
-static std::uint64_t HashOf(std::string_view bytes)
-{
-	std::uint64_t h = 14695981039346656037u;
-	for (char c : bytes)
-		h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-	return h;
-}
-
 // ---- The folders kept whole.
 
 static constexpr size_t ArenaSize = 1024 * 1024;
@@ -226,7 +217,7 @@ bool FindInFolder(const char *path, size_t length, NameSearch &search)
 {
 	++LookupStamp;
 	std::string_view pathText(path, length);
-	std::uint64_t hash = HashOf(pathText);
+	std::uint64_t hash = BytesHash(pathText);
 	size_t slot = SlotOf(pathText, hash);
 	if (FolderSlot[slot] == 0) {
 		ListNew(path, pathText, hash, slot, search);

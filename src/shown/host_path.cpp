@@ -163,6 +163,11 @@ void StopHostPaths()
 	ForgetFolders();
 }
 
+bool NamesLookedUp()
+{
+	return LookupOn;
+}
+
 std::string_view CurrentFolder()
 {
 	return std::string_view(Current, CurrentLength);
@@ -178,24 +183,6 @@ std::string_view NamesFolder()
 static char Path[MaxHostPath];
 static std::string_view Parts[MaxParts];
 
-// Converts a part of a name to UTF-8; false when a byte does not convert or
-// the result is longer than any name a folder holds.
-static bool ConvertPart(std::string_view part, char (&converted)[MaxNameLength], size_t &length)
-{
-	const char *in = part.data();
-	size_t inLeft = part.size();
-	length = 0;
-	StartConversion();
-	while (inLeft > 0) {
-		bool bad = false;
-		size_t n = ConvertSome(in, inLeft, converted + length, sizeof converted - length, bad);
-		length += n;
-		if (bad || n == 0)
-			return false;
-	}
-	return true;
-}
-
 // Finds the host's spelling of a part in the folder at Path[0..length);
 // false when the part is not there or does not convert. Where the host
 // ignores case too, the lookup gives the file's own spelling, so that every
@@ -204,7 +191,7 @@ static bool FindPart(std::string_view part, size_t length, NameSearch &search)
 {
 	char converted[MaxNameLength];
 	size_t convertedLength = 0;
-	if (!ConvertPart(part, converted, convertedLength))
+	if (!ConvertWhole(part, converted, sizeof converted, convertedLength))
 		return false;
 	StartNameSearch(search, std::string_view(converted, convertedLength));
 	return FindInFolder(Path, length, search);

@@ -56,6 +56,9 @@ struct HostPath {
 // Resolves raw; path's views are valid until the next call.
 void ResolveName(std::string_view raw, HostPath &path);
 
+// Whether names are looked up (else every one is shown as written).
+bool NamesLookedUp();
+
 // The current folder as an absolute path; empty when it is not known.
 std::string_view CurrentFolder();
 

@@ -5,6 +5,7 @@
 #include "shown/name_case.h"
 #include "shown/code_page.h"
 #include "shown/page_bytes.h"
+#include "shown/utf8.h"
 
 #include <algorithm>
 
@@ -73,23 +74,15 @@ static unsigned Folded(unsigned cp)
 }
 
 // The code point of the UTF-8 sequence at s[i], advancing i. A byte that
-// begins no sequence stands for itself, above every code point.
+// begins no valid sequence stands for itself, above every code point.
 static unsigned NextCodePoint(std::string_view s, size_t &i)
 {
 	unsigned char b = static_cast<unsigned char>(s[i]);
-	size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-	if (b < 0x80 || length == 1 || i + length > s.size()) {
+	unsigned cp = b;
+	size_t length = b < 0x80 ? 1 : Utf8SequenceAt(s, i, cp);
+	if (length == 0) {
 		++i;
-		return b < 0x80 ? b : 0x110000 + b;
-	}
-	unsigned cp = b & (0x7Fu >> length);
-	for (size_t k = 1; k < length; ++k) {
-		unsigned char c = static_cast<unsigned char>(s[i + k]);
-		if ((c & 0xC0) != 0x80) {
-			++i;
-			return 0x110000 + b;
-		}
-		cp = cp << 6 | (c & 0x3Fu);
+		return 0x110000 + b;
 	}
 	i += length;
 	return cp;
@@ -116,20 +109,24 @@ std::uint64_t FoldedHash(std::string_view name)
 	return h;
 }
 
+std::uint64_t BytesHash(std::string_view bytes)
+{
+	std::uint64_t h = 14695981039346656037u;
+	for (char c : bytes)
+		h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+	return h;
+}
+
 // Whether the pair of b and a 5C converts to one character.
 static bool PairWithSeparatorIsOne(unsigned char b)
 {
 	char pair[2] = {static_cast<char>(b), '\\'};
-	const char *in = pair;
-	size_t inLeft = 2;
 	char converted[16];
-	bool bad = false;
-	StartConversion();
-	size_t n = ConvertSome(in, inLeft, converted, sizeof converted, bad);
-	size_t i = 0;
-	if (!bad && inLeft == 0 && n > 0)
-		NextCodePoint(std::string_view(converted, n), i);
-	return !bad && inLeft == 0 && n > 0 && i == n;
+	size_t n = 0, i = 0;
+	if (!ConvertWhole(std::string_view(pair, 2), converted, sizeof converted, n) || n == 0)
+		return false;
+	NextCodePoint(std::string_view(converted, n), i);
+	return i == n;
 }
 
 // A page of single bytes has the letters its bytes convert to. A page with
@@ -140,13 +137,14 @@ static bool PairWithSeparatorIsOne(unsigned char b)
 static void LearnNameLetters()
 {
 	LearntFor = PageBytesGeneration();
-	bool longCharacters = PageHasLongCharacters();
+	const PageBytes &page = LearntPageBytes();
+	bool longCharacters = page.LongCharacters;
 	SeparatorsAreAscii = CodePageKeepsAscii();
 	std::fill(InCodePage, InCodePage + CasedRange, longCharacters);
 	std::fill(TakesNextByte, TakesNextByte + 256, false);
 	for (unsigned b = 0x80; b <= 0xFF; ++b) {
 		unsigned char byte = static_cast<unsigned char>(b);
-		unsigned cp = PageByteAlone(byte);
+		unsigned cp = page.Alone[byte];
 		if (cp != NoCodePoint && cp < CasedRange)
 			InCodePage[cp] = true;
 		if (longCharacters && cp == NoCodePoint)

@@ -17,6 +17,10 @@ bool EqualButCase(std::string_view a, std::string_view b);
 // case.
 std::uint64_t FoldedHash(std::string_view name);
 
+// A hash of the bytes themselves (FNV-1a), for tables keyed by a name or a
+// path as it is.
+std::uint64_t BytesHash(std::string_view bytes);
+
 // Where the next folder separator is in the stream's name raw, from the
 // character start from on: a 5C, or a 2F, which DOS takes as one too. The
 // second bytes of two-byte characters are stepped over (in Shift-JIS, Big5

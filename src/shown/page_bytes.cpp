@@ -5,11 +5,10 @@
 // asks.
 #include "shown/page_bytes.h"
 #include "shown/code_page.h"
+#include "shown/utf8.h"
 
 static bool Learnt;
-static unsigned Alone[256];
-static bool ShownAsItself[256];
-static bool LongCharacters;
+static PageBytes Bytes;
 static unsigned Generation = 1;
 
 void ForgetPageBytes()
@@ -23,68 +22,39 @@ unsigned PageBytesGeneration()
 	return Generation;
 }
 
-// The code point of the UTF-8 that one byte gave, when it is exactly one
-// character; NoCodePoint otherwise.
-static unsigned OneCodePoint(const char *utf8, size_t n)
-{
-	unsigned char b = static_cast<unsigned char>(utf8[0]);
-	size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-	if (n == 0 || length != n)
-		return NoCodePoint;
-	unsigned cp = length == 1 ? b : b & (0x7Fu >> length);
-	for (size_t k = 1; k < length; ++k)
-		cp = cp << 6 | (static_cast<unsigned char>(utf8[k]) & 0x3Fu);
-	return cp;
-}
-
-// Converts one byte on its own, from the page's initial state.
+// Converts one byte on its own, from the page's initial state: the code
+// point, when it gives exactly one character.
 static unsigned ConvertAlone(unsigned char b)
 {
 	char byte = static_cast<char>(b);
-	const char *in = &byte;
-	size_t inLeft = 1;
 	char converted[16];
-	bool bad = false;
-	StartConversion();
-	size_t n = ConvertSome(in, inLeft, converted, sizeof converted, bad);
-	if (bad || inLeft != 0)
+	size_t n = 0;
+	if (!ConvertWhole(std::string_view(&byte, 1), converted, sizeof converted, n) || n == 0)
 		return NoCodePoint;
-	size_t rest = ConvertRest(converted + n, sizeof converted - n);
-	return OneCodePoint(converted, n + rest);
+	unsigned cp = static_cast<unsigned char>(converted[0]);
+	if (n == 1 && cp < 0x80)
+		return cp;
+	return Utf8SequenceAt(std::string_view(converted, n), 0, cp) == n ? cp : NoCodePoint;
 }
 
 static void Learn()
 {
 	bool keepsAscii = CodePageKeepsAscii();
-	LongCharacters = false;
+	Bytes.LongCharacters = false;
 	for (unsigned b = 0; b < 256; ++b) {
 		unsigned cp = keepsAscii && b < 0x80 ? b : ConvertAlone(static_cast<unsigned char>(b));
-		Alone[b] = cp;
+		Bytes.Alone[b] = cp;
 		bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
-		ShownAsItself[b] = control && !(b < 0x80 && cp == b);
+		Bytes.ShownAsItself[b] = control && !(b < 0x80 && cp == b);
 		if (b >= 0x80 && cp == NoCodePoint)
-			LongCharacters = true;
+			Bytes.LongCharacters = true;
 	}
 	Learnt = true;
 }
 
-unsigned PageByteAlone(unsigned char b)
+const PageBytes &LearntPageBytes()
 {
 	if (!Learnt)
 		Learn();
-	return Alone[b];
-}
-
-bool PageByteShownAsItself(unsigned char b)
-{
-	if (!Learnt)
-		Learn();
-	return ShownAsItself[b];
-}
-
-bool PageHasLongCharacters()
-{
-	if (!Learnt)
-		Learn();
-	return LongCharacters;
+	return Bytes;
 }

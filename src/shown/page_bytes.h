@@ -11,6 +11,19 @@
 // two-byte character, or a byte the page does not use).
 inline constexpr unsigned NoCodePoint = 0xFFFFFFFFu;
 
+struct PageBytes {
+	// The code point each byte converts to on its own, or NoCodePoint.
+	unsigned Alone[256];
+	// Whether a line shows the byte as the stream's byte rather than as what
+	// it converts to: it converts on its own to a control character (00 to
+	// 1F, 7F, 80 to 9F), other than the ASCII control of its own value, whose
+	// escape would read as other bytes.
+	bool ShownAsItself[256];
+	// Some byte from 80 on does not convert on its own: the page has
+	// characters of more than one byte (Shift-JIS, GBK, EUC, UTF-8, ...).
+	bool LongCharacters;
+};
+
 // Forgets what was learnt; each OpenCodePage calls it.
 void ForgetPageBytes();
 
@@ -18,15 +31,5 @@ void ForgetPageBytes();
 // from the page can be learnt again for a new one.
 unsigned PageBytesGeneration();
 
-// The code point the byte converts to on its own, or NoCodePoint.
-unsigned PageByteAlone(unsigned char b);
-
-// True when a line shows the byte as the stream's byte rather than as what
-// it converts to: it converts on its own to a control character (00 to 1F,
-// 7F, 80 to 9F), other than the ASCII control of its own value, whose
-// escape would read as other bytes.
-bool PageByteShownAsItself(unsigned char b);
-
-// True when some byte from 80 on does not convert on its own: the page has
-// characters of more than one byte (Shift-JIS, GBK, EUC, UTF-8, ...).
-bool PageHasLongCharacters();
+// What the open page's bytes give, learnt now if it was not yet.
+const PageBytes &LearntPageBytes();

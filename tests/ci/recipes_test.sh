@@ -14,23 +14,10 @@ source=$(cd "$3" && pwd)
 validator=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 export PATH="$bin:$PATH"
 
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
-}
-# Notes a failed check and goes on with the next.
-check_failed() {
-	echo "FAIL: $*" >&2
-	failures=$((failures + 1))
-}
-
 . "$source/tests/dosbox/project.sh"
-need_dosbox_tools
-tools="$work/dos tools"
-build_standin "$tools"
+prepare_standin
 
 # Runs the shipped Makefile in the project folder $1 with the stand-in as
 # the assembler (further make arguments follow); its output in $work/out,
@@ -135,6 +122,14 @@ sys.exit(faults)
 END
 }
 
+# Runs the workflow's steps on the project $3 in the repository $2 and
+# compares each step's name and status with standard input; $1 says which
+# build it is.
+workflow_gives() {
+	run_workflow "$2" "$3" >"$work/steps" || fail "the workflow's steps could not be run"
+	diff -u - "$work/steps" >&2 || check_failed "the workflow's steps on $1 (above)"
+}
+
 github_workflow() {
 	[ -n "$validator" ] && [ -x "$validator" ] ||
 		fail "the SARIF validator is missing ('$validator'): run 'bash scripts/deps.sh test'"
@@ -144,8 +139,7 @@ github_workflow() {
 	cp "$tools/ASM.COM" "$repository/tools/"
 	make_project "$repository/$project"
 
-	run_workflow "$repository" "$project" >"$work/steps" || fail "the workflow's steps could not be run"
-	diff -u - "$work/steps" <<'END' >&2 || check_failed "the workflow's steps on a build with errors (above)"
+	workflow_gives "a build with errors" "$repository" "$project" <<'END'
 Assemble in DOSBox|1
 Annotate the files|4
 SARIF for code scanning|0
@@ -160,8 +154,7 @@ END
 		}
 
 	make_project "$repository/$project" clean
-	run_workflow "$repository" "$project" >"$work/steps" || fail "the workflow's steps could not be run"
-	diff -u - "$work/steps" <<'END' >&2 || check_failed "the workflow's steps on a clean build (above)"
+	workflow_gives "a clean build" "$repository" "$project" <<'END'
 Assemble in DOSBox|0
 Annotate the files|0
 SARIF for code scanning|0

@@ -17,22 +17,8 @@ bin=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
-}
-# Notes a failed check and goes on with the next.
-check_failed() {
-	echo "FAIL: $*" >&2
-	failures=$((failures + 1))
-}
-
 . "$source/tests/dosbox/project.sh"
-need_dosbox_tools
-tools="$work/dos tools"
-build_standin "$tools"
+prepare_standin
 project="$work/my project"
 make_project "$project"
 mkdir -p "$work/temp folder"

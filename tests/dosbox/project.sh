@@ -1,7 +1,20 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the tests that run the stand-in assembler in DOSBox: builds it
-# and lays out a project tree for it. Needs $work (a scratch folder) and
-# $source (the source tree), and a fail function.
+# Sourced by the tests that run the stand-in assembler in DOSBox: their ways
+# of failing, the stand-in built, and a project tree laid out for it. Needs
+# $work (a scratch folder) and $source (the source tree); counts failed
+# checks in $failures.
+failures=0
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+# Notes a failed check and goes on with the next.
+check_failed() {
+	echo "FAIL: $*" >&2
+	failures=$((failures + 1))
+}
 
 # Ends with a clear word when a tool the DOSBox tests need is missing.
 need_dosbox_tools() {
@@ -9,6 +22,14 @@ need_dosbox_tools() {
 	for tool in dosbox nasm; do
 		command -v "$tool" >/dev/null || fail "$tool is missing: run 'bash scripts/deps.sh test'"
 	done
+}
+
+# The stand-in in $tools ("$work/dos tools", a folder with a space), once the
+# tools it needs are known to be there.
+prepare_standin() {
+	need_dosbox_tools
+	tools="$work/dos tools"
+	build_standin "$tools"
 }
 
 # The stand-in assembler, built with nasm: $1 is the folder for ASM.COM.

@@ -4,7 +4,7 @@
 // empty one. The records the listener says each line gives, encoded here,
 // must be exactly the bytes the writer wrote; every line read must get one
 // verdict; and what is explained must not depend on the sizes of the reads.
-#include "explain/line_listener.h"
+#include "console/console_line.h"
 #include "memory_system.h"
 
 #include <cstdint>
@@ -49,7 +49,7 @@ static void EncodeNumber(std::uint16_t value)
 	Records += static_cast<char>(value >> 8);
 }
 
-void ShowLine(const LineExplanation &line)
+void ShowLine(const ConsoleLine &line)
 {
 	if (EndMarks > 0)
 		LineAfterEndMark = true;

@@ -84,6 +84,11 @@ void DecodeRecord(Decoding &decoding, const StreamRecord &record)
 		ShowFileRecord(decoding.Form, record.Offset, record.File);
 }
 
+void DecodeWords(Decoding &decoding, std::string_view words)
+{
+	MessagesOfWords(decoding.Unnumbered, words, Show, &decoding);
+}
+
 void EndDecoding(Decoding &decoding, const StreamEnd &end)
 {
 	MessagesAtEnd(decoding.Unnumbered, end, Show, &decoding);

@@ -30,6 +30,11 @@ void BeginDecoding(Decoding &decoding, OutputForm form, bool noSummary);
 void DecodeRecord(Decoding &decoding, const StreamRecord &record);
 void EndDecoding(Decoding &decoding, const StreamEnd &end);
 
+// An assembler's log has the words of a line that could not be numbered:
+// they come right after its file record, and give its unnumbered message at
+// once.
+void DecodeWords(Decoding &decoding, std::string_view words);
+
 // The forms.
 void LinesMessage(const ShownMessage &message);
 // Appends a line's place, level and text, and its end, after its file.

@@ -83,7 +83,7 @@ void GithubMessage(const ShownMessage &message)
 		AppendEscaped(out, message.Kind, true);
 	}
 	out += "::";
-	if (message.Unnumbered)
+	if (message.OwnWords)
 		AppendWords(out, message.Text, KeptInMessage);
 	else
 		AppendEscaped(out, message.Text, false);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One JSON object per line per message, for scripts. An unnumbered message
-// has line 0 and column 0, and the decoder's own words as its text.
+// has line 0 and column 0, and as its text the assembler's words where the
+// log was read, the decoder's own where only the stream was.
 #include "decode/form.h"
 #include "decode/output.h"
 #include "shown/escape.h"
@@ -18,7 +19,7 @@ void JsonMessage(const ShownMessage &message)
 	out += ",\"level\":\"";
 	out += LevelName(message.Level);
 	out += "\",\"text\":\"";
-	if (message.Unnumbered)
+	if (message.OwnWords)
 		AppendJsonWords(out, message.Text);
 	else
 		AppendShown(out, message.Text, EscapeStyle::Json);

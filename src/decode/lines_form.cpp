@@ -47,7 +47,7 @@ void AppendLineAfterFile(std::string &out, const ShownMessage &message)
 	*end++ = ':';
 	*end++ = ' ';
 	out.append(start, static_cast<size_t>(end - start));
-	if (message.Unnumbered)
+	if (message.OwnWords)
 		AppendWords(out, message.Text);
 	else
 		AppendShown(out, message.Text, EscapeStyle::Plain);

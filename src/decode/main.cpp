@@ -3,6 +3,7 @@
 // as a line that people and editors read ("FILE:LINE:COLUMN: LEVEL: TEXT"),
 // as JSON, or as a list of records for debugging. It checks the stream as
 // it goes and says where and how a broken one breaks the rules.
+#include "decode/console_route.h"
 #include "decode/form.h"
 #include "decode/options.h"
 #include "decode/output.h"
@@ -40,17 +41,9 @@ static void BeforeRead()
 	FlushDecoded();
 }
 
-// Reads every record and shows it; gives the exit status.
-static int Decode(const DecoderOptions &options)
+// The exit status of a decoding that ended so.
+static int StatusOf(const DecoderOptions &options, const Decoding &decoding, const StreamEnd &end)
 {
-	static Decoding decoding;
-	BeginDecoding(decoding, options.Form, options.NoSummary);
-	StreamRecord record;
-	while (ReadRecord(Reader, record))
-		DecodeRecord(decoding, record);
-	const StreamEnd &end = Reader.End;
-	EndDecoding(decoding, end);
-	FlushDecoded();
 	bool levelSeen = options.FailOn && decoding.AnyMessage && decoding.Highest >= options.FailLevel;
 	switch (end.Kind) {
 	case StreamEndKind::Complete:
@@ -66,6 +59,54 @@ static int Decode(const DecoderOptions &options)
 		return StatusTrouble;
 	}
 	return StatusTrouble;
+}
+
+// Reads every record of the stream and shows it; gives the exit status.
+static int Decode(const DecoderOptions &options)
+{
+	static Decoding decoding;
+	BeginDecoding(decoding, options.Form, options.NoSummary);
+	StreamRecord record;
+	while (ReadRecord(Reader, record))
+		DecodeRecord(decoding, record);
+	const StreamEnd &end = Reader.End;
+	EndDecoding(decoding, end);
+	FlushDecoded();
+	return StatusOf(options, decoding, end);
+}
+
+static Decoding LogDecoding;
+
+static void DecodeLogRecord(const StreamRecord &record, void *)
+{
+	DecodeRecord(LogDecoding, record);
+}
+
+static void DecodeLogWords(std::string_view words, void *)
+{
+	DecodeWords(LogDecoding, words);
+}
+
+static void BeforeLogWait(void *)
+{
+	FlushDecoded();
+}
+
+// Reads an assembler's log, after its first n bytes, with the filter's own
+// rules and shows the messages the filter's stream of it would hold, each as
+// soon as its line is complete; gives the exit status.
+static int DecodeLog(const DecoderOptions &options, int fd, const char *sourceName, const unsigned char *first,
+                     size_t n)
+{
+	BeginDecoding(LogDecoding, options.Form, options.NoSummary);
+	static StreamEnd end;
+	ConsoleEnd console = ReadLog(fd, first, n, sourceName, {DecodeLogRecord, DecodeLogWords, BeforeLogWait, nullptr}, end);
+	EndDecoding(LogDecoding, end);
+	FlushDecoded();
+	char warning[1024];
+	if (end.Kind == StreamEndKind::Complete && LogWarning(console, sourceName, warning, sizeof warning))
+		SayError("warning: %s", warning);
+	return StatusOf(options, LogDecoding, end);
 }
 
 int main(int argc, char **argv)
@@ -110,16 +151,24 @@ int main(int argc, char **argv)
 	// An input that cannot be opened ends the stream as a failed read does:
 	// every form still writes its end (a whole SARIF log, an ::error line).
 	int inputFd = HostStandardInput;
-	if (options.Path == nullptr || std::strcmp(options.Path, "-") == 0) {
-		OpenStreamReader(Reader, inputFd, "standard input", BeforeRead);
-	} else {
+	const char *sourceName = "standard input";
+	if (options.Path != nullptr && std::strcmp(options.Path, "-") != 0) {
 		int error = 0;
+		sourceName = options.Path;
 		inputFd = HostOpenFile(options.Path, error);
-		if (inputFd >= 0)
-			OpenStreamReader(Reader, inputFd, options.Path, BeforeRead);
-		else
+		if (inputFd < 0) {
 			OpenStreamReaderUnopened(Reader, options.Path, error);
+			EnterDecoderSandbox(inputFd);
+			return Decode(options);
+		}
 	}
 	EnterDecoderSandbox(inputFd);
+	// The stream begins with its signature; anything else is the assembler's
+	// log, read with the filter's own rules.
+	static unsigned char first[InputFirstBytes];
+	size_t n = 0;
+	if (TellInput(inputFd, first, n) == InputKind::Log)
+		return DecodeLog(options, inputFd, sourceName, first, n);
+	OpenStreamReaderAfter(Reader, inputFd, sourceName, BeforeRead, first, n);
 	return Decode(options);
 }

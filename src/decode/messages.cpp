@@ -5,6 +5,7 @@
 #include <cstring>
 
 static constexpr unsigned SummaryColumn = 1;
+static constexpr unsigned NoColumn = 256; // a diagnostic's
 
 bool IsSummary(const ShownMessage &message)
 {
@@ -20,6 +21,7 @@ ShownMessage MessageOf(const StreamRecord &record)
 	        record.Text,
 	        LevelOf(record.Column, record.Text),
 	        KindOf(record.Column, record.Text),
+	        false,
 	        false};
 }
 
@@ -43,6 +45,7 @@ static void TakeUnnumbered(UnnumberedFiles &files, MessageSink sink, void *conte
 	                        UnnumberedText,
 	                        Level::Error,
 	                        std::string_view(),
+	                        true,
 	                        true};
 	sink(message, context);
 }
@@ -67,4 +70,21 @@ void MessagesAtEnd(UnnumberedFiles &files, const StreamEnd &end, MessageSink sin
 {
 	if (end.Kind == StreamEndKind::Complete)
 		TakeUnnumbered(files, sink, context);
+}
+
+void MessagesOfWords(UnnumberedFiles &files, std::string_view words, MessageSink sink, void *context)
+{
+	if (!files.Pending)
+		return;
+	files.Pending = false;
+	ShownMessage message = {files.Offset,
+	                        std::string_view(files.File, files.Length),
+	                        0,
+	                        0,
+	                        words,
+	                        LevelOf(NoColumn, words),
+	                        KindOf(NoColumn, words),
+	                        true,
+	                        false};
+	sink(message, context);
 }

@@ -13,8 +13,9 @@
 #include <string_view>
 
 // A message as the forms show it. File, Text and Kind are the raw stream
-// bytes (AppendShown converts and escapes them); an unnumbered message's
-// Text is the decoder's own words (AppendWords shows them).
+// bytes (AppendShown converts and escapes them), but where OwnWords says
+// that Text is the decoder's own words (AppendWords shows them): an
+// unnumbered message read from a stream, which has no words for it.
 struct ShownMessage {
 	long long Offset;      // where its record begins
 	std::string_view File; // the last file record's name
@@ -23,7 +24,8 @@ struct ShownMessage {
 	std::string_view Text;
 	::Level Level;
 	std::string_view Kind; // the text before the first " : "; empty for a summary line
-	bool Unnumbered;       // a file record that no message follows
+	bool Unnumbered;       // a file record that no message follows: a line without a line number
+	bool OwnWords;         // Text is the decoder's words, not the assembler's
 };
 
 // What an unnumbered message says.
@@ -60,3 +62,8 @@ void MessagesOfRecord(UnnumberedFiles &files, const StreamRecord &record, Messag
 // Gives sink the unnumbered message of the last file record, when the
 // stream ended well and no message followed it.
 void MessagesAtEnd(UnnumberedFiles &files, const StreamEnd &end, MessageSink sink, void *context);
+
+// Gives sink the unnumbered message of the file record just given, with the
+// words of its line, which an assembler's log has and the stream has not:
+// its level and kind come from them, as a message's do from its text.
+void MessagesOfWords(UnnumberedFiles &files, std::string_view words, MessageSink sink, void *context);

@@ -154,7 +154,7 @@ void SarifMessage(const ShownMessage &message)
 	out += "\",\"level\":\"";
 	out += LevelName(message.Level);
 	out += "\",\"message\":{\"text\":\"";
-	if (message.Unnumbered)
+	if (message.OwnWords)
 		AppendJsonWords(out, message.Text);
 	else
 		AppendShown(out, message.Text, EscapeStyle::Json);

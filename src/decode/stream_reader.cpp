@@ -46,7 +46,7 @@ void OpenStreamReaderAfter(StreamReader &reader, int fd, const char *sourceName,
                            const unsigned char *first, size_t n)
 {
 	OpenStreamReader(reader, fd, sourceName, beforeRead);
-	n = n < 64 ? n : 64;
+	n = n < sizeof reader.Storage ? n : sizeof reader.Storage;
 	std::memcpy(reader.Storage, first, n);
 	reader.Length = n;
 }
@@ -212,7 +212,11 @@ static bool ReadSignature(StreamReader &reader)
 	for (size_t k = 0; k < sizeof StreamSignature; ++k) {
 		long long at = OffsetOf(reader);
 		const char *expected = "the signature \"BI#PIP#OK\" and 00";
-		if (!Fill(reader))
+		// Nothing at all is neither a stream nor a log.
+		if (!Fill(reader) && at == 0)
+			return Broken(reader, at, "the signature \"BI#PIP#OK\" and 00, or an assembler's log",
+			              "nothing: the input is empty");
+		if (reader.Next == reader.Length)
 			return Broken(reader, at, expected, EndOfStream);
 		unsigned char b = reader.Block[reader.Next++];
 		if (b != StreamSignature[k]) {

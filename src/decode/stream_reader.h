@@ -16,6 +16,10 @@
 // is a margin. So a stream that never ends is still said broken.
 inline constexpr long long ReportLookAhead = 2048;
 
+// The most bytes a program may read from an input to tell what it is before
+// it hands them to a reader.
+inline constexpr size_t InputFirstBytes = 65536;
+
 enum class RecordKind { Signature, File, Message };
 
 // One record. The views stay valid until the next ReadRecord.
@@ -69,8 +73,8 @@ struct StreamReader {
 
 // Readies reader for the stream on fd; beforeRead may be null.
 void OpenStreamReader(StreamReader &reader, int fd, const char *sourceName, void (*beforeRead)());
-// Readies reader for the stream on fd whose first n bytes (at most 64) were
-// already read from it, to tell a stream from other output: they are read
+// Readies reader for the stream on fd whose first n bytes (at most
+// InputFirstBytes) were already read from it, to tell a stream from other output: they are read
 // again first, at offset 0, as if they had not been taken.
 void OpenStreamReaderAfter(StreamReader &reader, int fd, const char *sourceName, void (*beforeRead)(),
                            const unsigned char *first, size_t n);

@@ -3,12 +3,12 @@
 // script. Each appends one whole line, newline included.
 #pragma once
 
-#include "explain/line_listener.h"
+#include "console/console_line.h"
 
 #include <string>
 
-void AppendLineAsText(std::string &out, const LineExplanation &line);
+void AppendLineAsText(std::string &out, const ConsoleLine &line);
 void AppendEndMarkAsText(std::string &out, long long offset);
 
-void AppendLineAsJson(std::string &out, const LineExplanation &line);
+void AppendLineAsJson(std::string &out, const ConsoleLine &line);
 void AppendEndMarkAsJson(std::string &out, long long offset);

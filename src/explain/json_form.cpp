@@ -24,7 +24,7 @@ static void AppendString(std::string &out, const BoundedText &text)
 }
 
 // "records": the file record and the message, if the line gives them.
-static void AppendRecords(std::string &out, const LineExplanation &line)
+static void AppendRecords(std::string &out, const ConsoleLine &line)
 {
 	out += ",\"records\":[";
 	if (line.GivesFileRecord) {
@@ -46,7 +46,7 @@ static void AppendRecords(std::string &out, const LineExplanation &line)
 	out += ']';
 }
 
-void AppendLineAsJson(std::string &out, const LineExplanation &line)
+void AppendLineAsJson(std::string &out, const ConsoleLine &line)
 {
 	out += "{\"event\":\"line\",\"number\":";
 	AppendNumber(out, line.Number);

@@ -2,12 +2,11 @@
 // asmfilter-explain: runs the filter's own driver and parser over an
 // assembler's output and tells, for each input line, what the filter does
 // with it and why, instead of writing the stream.
+#include "console/console_log.h"
 #include "explain/explain_forms.h"
 #include "explain/explain_options.h"
 #include "explain/explain_output.h"
-#include "explain/explain_system.h"
-#include "explain/line_listener.h"
-#include "filter/driver.h"
+#include "explain/sandbox.h"
 #include "host/host_message.h"
 #include "host/host_system.h"
 #include "shown/code_page.h"
@@ -17,7 +16,8 @@
 
 static bool Json;
 
-void ShowLine(const LineExplanation &line)
+// Each line's explanation as soon as the line is complete.
+static void ExplainLine(const ConsoleLine &line, void *)
 {
 	if (Json)
 		AppendLineAsJson(ExplanationText(), line);
@@ -26,21 +26,11 @@ void ShowLine(const LineExplanation &line)
 	LineExplained();
 }
 
-// The filter saw the 0x1A after reading InputBytesRead() bytes, of which the
-// last unreadInBlock are still unread.
-void ShowInputEndMark(int unreadInBlock)
+// What has been explained goes out before the explainer waits for input, so
+// that each line's explanation shows as soon as the line is complete.
+static void BeforeWait(void *)
 {
-	long long offset = InputBytesRead() - unreadInBlock;
-	if (Json)
-		AppendEndMarkAsJson(ExplanationText(), offset);
-	else
-		AppendEndMarkAsText(ExplanationText(), offset);
-	LineExplained();
-}
-
-void ShowSeamFault(const char *what)
-{
-	FailExplanation("internal fault: %s", what);
+	FlushExplanation();
 }
 
 int main(int argc, char **argv)
@@ -76,7 +66,17 @@ int main(int argc, char **argv)
 			                HostErrorText(error));
 		sourceName = options.Path;
 	}
-	OpenExplainInput(inputFd, sourceName);
-	ResetLineListener();
-	RunFilter();
+	EnterExplainSandbox(inputFd);
+	ConsoleEnd end = ReadConsoleLog(inputFd, nullptr, 0, ExplainLine, BeforeWait, nullptr);
+	if (end.Fault != nullptr)
+		FailExplanation("internal fault: %s", end.Fault);
+	if (end.EndMark) {
+		if (Json)
+			AppendEndMarkAsJson(ExplanationText(), end.EndMarkOffset);
+		else
+			AppendEndMarkAsText(ExplanationText(), end.EndMarkOffset);
+	}
+	if (end.ReadError != 0)
+		FailExplanation("cannot read %s: %s", Said(sourceName).Text, HostErrorText(end.ReadError));
+	FinishExplanation();
 }

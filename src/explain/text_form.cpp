@@ -26,7 +26,7 @@ static void AppendQuoted(std::string &out, const BoundedText &text)
 }
 
 // The records the line gives, as the host gets them.
-static void AppendRecords(std::string &out, const LineExplanation &line)
+static void AppendRecords(std::string &out, const ConsoleLine &line)
 {
 	out += "file ";
 	AppendQuoted(out, line.FileRecordName);
@@ -52,7 +52,7 @@ static bool IsPlainDecimal(const BoundedText &text, unsigned number)
 }
 
 // What the verdict concerns: the line, the name, the records.
-static void AppendDetails(std::string &out, const LineExplanation &line)
+static void AppendDetails(std::string &out, const ConsoleLine &line)
 {
 	switch (line.Verdict) {
 	case LineVerdict::Empty:
@@ -93,7 +93,7 @@ static void AppendDetails(std::string &out, const LineExplanation &line)
 	}
 }
 
-void AppendLineAsText(std::string &out, const LineExplanation &line)
+void AppendLineAsText(std::string &out, const ConsoleLine &line)
 {
 	AppendNumber(out, line.Number);
 	out += ": ";

@@ -65,16 +65,22 @@ void ParseDiagnosticLine()
 	// Everything up to and including "Zeile" goes; without it, four bytes, or
 	// as many as are left.
 	const int keyword = FindTextFrom(LineKeyword, CurrentLine, rest);
-	if (keyword != 0)
+	if (keyword != 0) {
 		rest = keyword + TextLength(LineKeyword);
-	else
+	} else {
+		NoteLineKeywordMissing();
 		rest = rest + BytesLostWithoutKeyword < lineEnd ? rest + BytesLostWithoutKeyword : lineEnd;
+	}
+	// A line whose number does not convert gives its file record alone; the
+	// listener is told its words behind the file field, which the stream
+	// has no room for.
+	const TextSpan words = LineRun(kindStart, lineEnd - kindStart);
 
 	// The number field runs to the next separator; without one it is empty.
 	separator = FindTextFrom(FieldSeparator, CurrentLine, rest);
 	if (separator == 0) {
 		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), LineRun(rest, 0), 0,
-		                      TextSpan{}, TextSpan{});
+		                      TextSpan{}, words);
 		return;
 	}
 	// Leading spaces go; the number then runs to its first space. The field
@@ -101,8 +107,8 @@ void ParseDiagnosticLine()
 
 	std::int32_t value;
 	if (!TextToInt32(number.Bytes, number.Length, value)) {
-		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), number, 0,
-		                      TextSpan{}, TextSpan{});
+		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), number, 0, TextSpan{},
+		                      words);
 		return;
 	}
 	LineNumber = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);

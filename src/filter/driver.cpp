@@ -66,8 +66,7 @@ static void HandleLine()
 	ParseDiagnosticLine();
 }
 
-// Zeroes every piece of run state, as a fresh process would have it.
-static void ResetRun()
+void ResetRun()
 {
 	CurrentLine.Length = 0;
 	MainFileName.Length = 0;
@@ -75,6 +74,20 @@ static void ResetRun()
 	PendingIoError = 0;
 	BreakRequested = 0;
 	ResetInput();
+}
+
+void HandleInputLines()
+{
+	for (;;) {
+		bool ended = AtEndOfInput();
+		CheckIo(SiteAtEndOfInput);
+		if (ended)
+			return;
+		ReadInputLine(CurrentLine);
+		CheckIo(SiteReadInputLine);
+		NoteLineRead(SpanOf(CurrentLine));
+		HandleLine();
+	}
 }
 
 void RunFilter()
@@ -85,16 +98,7 @@ void RunFilter()
 	EnterSandbox();
 	WriteSignature();
 	CheckIo(SiteSignature);
-	for (;;) {
-		bool ended = AtEndOfInput();
-		CheckIo(SiteAtEndOfInput);
-		if (ended)
-			break;
-		ReadInputLine(CurrentLine);
-		CheckIo(SiteReadInputLine);
-		NoteLineRead(SpanOf(CurrentLine));
-		HandleLine();
-	}
+	HandleInputLines();
 	WriteEndMarker();
 	CheckIo(SiteEndMarker);
 	FinishRun();

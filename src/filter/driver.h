@@ -10,3 +10,12 @@ extern bool SummaryActive;       // inside the block from "Assemblierzeit" to "R
 
 // Runs the filter over standard input and ends the process.
 [[noreturn]] void RunFilter();
+
+// Zeroes every piece of run state, as a fresh process would have it.
+void ResetRun();
+
+// The loop of the run: reads the input line by line to its end and handles
+// each line, with no signature before it and no end marker or end of the
+// process behind it. The host tools read an assembler's log with it, so that
+// they take each line exactly as the filter does.
+void HandleInputLines();

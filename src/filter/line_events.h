@@ -55,8 +55,16 @@ void NoteInputEndMark(int unreadInBlock);
 // file it is sent as; the text is the line itself).
 void NoteLineVerdict(LineVerdict verdict, TextSpan name);
 
+// A diagnostic candidate holds no "Zeile" behind its kind: the four bytes
+// behind the kind's space (fewer where the line ends first) were skipped in
+// its place. Called before the candidate's verdict.
+void NoteLineKeywordMissing();
+
 // The verdict on a diagnostic candidate that gave a file record: name is the
 // file record's name; numberText what was left to convert. For Diagnostic,
-// lineNumber, kindText and messageText are the message's fields.
+// lineNumber, kindText and messageText are the message's fields. For
+// NumberRejected, messageText is the line's words behind the file field (its
+// kind and all that follows), which the stream cannot carry; kindText is
+// empty.
 void NoteDiagnosticVerdict(LineVerdict verdict, TextSpan name, TextSpan numberText, std::uint16_t lineNumber,
                            TextSpan kindText, TextSpan messageText);

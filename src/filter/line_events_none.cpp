@@ -11,4 +11,6 @@ void NoteInputEndMark(int) {}
 
 void NoteLineVerdict(LineVerdict, TextSpan) {}
 
+void NoteLineKeywordMissing() {}
+
 void NoteDiagnosticVerdict(LineVerdict, TextSpan, TextSpan, std::uint16_t, TextSpan, TextSpan) {}

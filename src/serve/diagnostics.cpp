@@ -98,7 +98,7 @@ void AddDiagnostic(const ShownMessage &message, void *context)
 	file.Messages.push_back(
 	    StoredMessage{KeepText(set, message.Text), static_cast<unsigned>(message.Text.size()),
 	                  static_cast<unsigned short>(message.Line),
-	                  static_cast<unsigned short>(message.Column), message.Level, message.Unnumbered});
+	                  static_cast<unsigned short>(message.Column), message.Level, message.OwnWords});
 }
 
 // Appends one diagnostic: its range, severity, source and text.

@@ -121,16 +121,15 @@ TEST(Decode, Table)
 	     "",
 	     {},
 	     "",
-	     "asmfilter-decode: standard input: byte 0: expected the signature \"BI#PIP#OK\" and 00, found "
-	     "the end of "
-	     "the stream\n",
+	     "asmfilter-decode: standard input: byte 0: expected the signature \"BI#PIP#OK\" and 00, or an "
+	     "assembler's log, found nothing: the input is empty\n",
 	     1},
-	    {"bad signature",
-	     "BI#PIP#NO" + std::string(1, '\0') + "\x7f",
+	    {"signature cut short",
+	     "BI#PIP#",
 	     {},
 	     "",
 	     "asmfilter-decode: standard input: byte 7: expected the signature \"BI#PIP#OK\" and 00, found "
-	     "4E\n",
+	     "the end of the stream\n",
 	     1},
 	    {"unknown record kind",
 	     partial + "\x05",

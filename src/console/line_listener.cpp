@@ -2,11 +2,11 @@
 // The listener behind the seam: each call of the driver, the reader or the
 // parser adds to the line at hand, and the verdict completes it. The records
 // come from the verdict's own texts, exactly as the writer is handed them.
-#include "explain/line_listener.h"
+#include "console/console_line.h"
 
 #include <cstring>
 
-static LineExplanation Line;
+static ConsoleLine Line;
 static bool AwaitingVerdict;
 static long long PendingCut; // bytes discarded before the line's read is told
 
@@ -23,9 +23,11 @@ bool LineAwaitsVerdict()
 }
 
 // A text field as the host gets it: the writer sends a zero byte as a space.
+// to may be from itself.
 static void CopyAsSent(std::uint8_t *to, const std::uint8_t *from, int n)
 {
-	std::memcpy(to, from, static_cast<size_t>(n));
+	if (to != from && n > 0)
+		std::memcpy(to, from, static_cast<size_t>(n));
 	for (int k = 0; k < n; ++k)
 		if (to[k] == 0)
 			to[k] = ' ';
@@ -87,6 +89,8 @@ void NoteLineRead(TextSpan line)
 		Line.LineFeeds += Line.Read.Bytes[k] == 0x0A;
 	Line.Name.Length = 0;
 	Line.NumberText.Length = 0;
+	Line.KeywordMissing = false;
+	Line.Words.Length = 0;
 	Line.GivesFileRecord = false;
 	Line.GivesMessage = false;
 	AwaitingVerdict = true;
@@ -104,6 +108,13 @@ void NoteInputEndMark(int unreadInBlock)
 	if (AwaitingVerdict)
 		ShowSeamFault("the input ended before the last line had its verdict");
 	ShowInputEndMark(unreadInBlock);
+}
+
+void NoteLineKeywordMissing()
+{
+	if (!AwaitingVerdict)
+		ShowSeamFault("a missing \"Zeile\" was told with no line read");
+	Line.KeywordMissing = true;
 }
 
 void NoteLineVerdict(LineVerdict verdict, TextSpan name)
@@ -148,7 +159,11 @@ void NoteDiagnosticVerdict(LineVerdict verdict, TextSpan name, TextSpan numberTe
 	CopySpan(Line.Name, name);
 	CopySpan(Line.NumberText, numberText);
 	GiveFileRecord(Line.Name);
-	if (verdict == LineVerdict::Diagnostic)
+	if (verdict == LineVerdict::Diagnostic) {
 		GiveMessage(lineNumber, DiagnosticColumn, kindText, TextSpan{KindSeparator, 3}, messageText);
+	} else {
+		CopySpan(Line.Words, messageText);
+		CopyAsSent(Line.Words.Bytes, Line.Words.Bytes, Line.Words.Length);
+	}
 	Complete();
 }

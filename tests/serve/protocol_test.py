@@ -641,7 +641,7 @@ def test_published_as_they_come():
         # Line k of the log is written at k * pause seconds after the build starts.
         check(arrivals.get("Fehler : eins", 99) < 2 * pause - 0.5, "eins published at %s" % arrivals)
         check(arrivals.get("Warnung : zwei", 99) < 3 * pause - 0.5, "zwei published at %s" % arrivals)
-        main = os.path.join(ws.root, "main.asm")
+        main = host_path(os.path.join(ws.root, "main.asm"))
         check(final.get(main) == ["Fehler : eins", "Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden"],
               "main.asm at the end: %s" % final)
         check(message == "2 errors, 1 warning", "progress: %s" % message)

@@ -384,6 +384,7 @@ static void RunBuild()
 	}
 	leader.join();
 	Finish(build);
+	EndLeftovers();
 	errors.join();
 	ClosePipe(errRead);
 	if (Cancelled || !readable)

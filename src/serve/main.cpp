@@ -28,6 +28,7 @@ static BuildSettings Settings;
 [[noreturn]] static void End(int status)
 {
 	StopBuilds();
+	EndLeftovers();
 	std::_Exit(status);
 }
 
@@ -37,6 +38,7 @@ static void ClientGone(const char *reason)
 {
 	LogLine("cannot write to the client: %s", reason);
 	KillBuilds();
+	EndLeftovers();
 	std::_Exit(StatusTrouble);
 }
 
@@ -72,6 +74,7 @@ static void Say(const char *text)
 
 int main(int argc, char **argv)
 {
+	WatchOverBuilds(KillBuilds);
 	LetWritesFail();
 	HostArguments(argc, argv);
 	switch (ParseServeOptions(argc, argv, Options)) {

@@ -52,7 +52,8 @@ static void Configure(const std::string &workspace, bool progress)
 	for (int k = 0; k < 26; ++k)
 		if (Options.Folders.Drives[k] != nullptr)
 			Settings.Drives[k] = AbsolutePath(workspace, Options.Folders.Drives[k]);
-	LogLine("workspace %s; build: %s", workspace.c_str(), Settings.Command.front().c_str());
+	LogMessage(3, "asmfilter-lsp " ASMFILTER_VERSION ": workspace " + workspace + "; build: " +
+	                  Settings.Command.front());
 }
 
 static void Start()

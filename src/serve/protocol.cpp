@@ -55,13 +55,8 @@ static void SendError(const json *id, int code, std::string_view message)
 // machine, and where the builds run instead.
 static void WarnOfWorkspace(const std::string &uri, const std::string &instead)
 {
-	std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":2,"
-	                   "\"message\":\"";
-	AppendJsonText(body, "asmfilter-lsp: the workspace " + uri +
-	                         " is no folder of this machine (a file: URI is); the builds run in " +
-	                         instead);
-	body += "\"}}";
-	SendToClient(body);
+	ShowMessage(2, "asmfilter-lsp: the workspace " + uri +
+	                   " is no folder of this machine (a file: URI is); the builds run in " + instead);
 }
 
 // The workspace folder: the first of workspaceFolders, else rootUri, else

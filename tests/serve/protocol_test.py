@@ -114,6 +114,8 @@ def end(client, status=0):
     client.notify("exit")
     got = client.close()
     check(got == status, "exit status %s, expected %s; stderr: %s" % (got, status, client.stderr))
+    # In normal running the server's words go to the client, none to standard error.
+    check(WINDOWS or client.stderr == b"", "the server wrote on standard error: %s" % client.stderr)
 
 
 def decode_json(ws, stream, options=()):
@@ -512,7 +514,8 @@ def test_stream_and_console_log():
             client = start(ws, ["--errors", said])
             got = {path_of(u): d for u, d in wait_published(client, len(expected)).items()}
             check(got == expected, "%s: %s" % ("stream" if output is stream else "log", got))
-            logs = [m["params"] for m in client.seen if m.get("method") == "window/logMessage"]
+            logs = [m["params"] for m in client.seen if m.get("method") == "window/logMessage" and
+                    m["params"]["type"] == 4]
             check(logs == [{"type": 4, "message": said}], "the build's standard error: %s" % logs)
             end(client)
     finally:

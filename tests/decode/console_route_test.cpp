@@ -5,10 +5,8 @@
 // soon as its line has ended; a log the filter cannot read is warned of.
 #include "support/run_program.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
 #include <unistd.h>
 
 static const std::string Decoder = ASMFILTER_DECODE_PATH;
@@ -170,24 +168,6 @@ TEST(LogRoute, UnnumberedLinesKeepTheirWords)
 	EXPECT_EQ(fatalOnly.ExitStatus, 4);
 }
 
-// Reads what the decoder has written within a few seconds, up to the first
-// byte after the text wanted; gives all it read.
-static std::string ReadUntil(int fd, const std::string &wanted, std::string &all)
-{
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (all.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-		pollfd p{fd, POLLIN, 0};
-		if (poll(&p, 1, 100) <= 0)
-			continue;
-		char bytes[4096];
-		ssize_t n = read(fd, bytes, sizeof bytes);
-		if (n <= 0)
-			break;
-		all.append(bytes, static_cast<size_t>(n));
-	}
-	return all;
-}
-
 // A writer that waits between lines: each line's message is out, in every
 // form that writes messages as they come, before the next line is written;
 // the input stays open all the while.
@@ -210,8 +190,7 @@ TEST(LogRoute, EachMessageAsItsLineEnds)
 			          static_cast<ssize_t>(std::strlen(lines[k])));
 			if (wanted[k] == nullptr)
 				continue;
-			EXPECT_NE(ReadUntil(child.OutputFd, wanted[k], all).find(wanted[k]),
-			          std::string::npos)
+			EXPECT_TRUE(ReadUntil(child.OutputFd, wanted[k], all))
 			    << (form.empty() ? "lines" : form[0]) << ": " << wanted[k]
 			    << " is not out before the next line";
 		}

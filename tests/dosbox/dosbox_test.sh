@@ -169,6 +169,12 @@ run_dosbox 'D:\NOPE.EXE' MAIN.ASM
 grep -q 'DOS found no program D:\\NOPE.EXE' "$work/err" && [ ! -s "$work/out" ] ||
 	check_failed "a missing DOS program: $(cat "$work/out" "$work/err")"
 
+# The arguments DOS takes are counted in its code page: 125 umlauts are 126
+# bytes there (with the space before them), and reach the program whole.
+run_dosbox 'D:\ASM.COM' "$(printf 'Ü%.0s' $(seq 125))"
+LC_ALL=C grep -q "^Assembliere $(printf '\232%.0s' $(seq 125))"$'\r$' "$work/out" ||
+	check_failed "126 bytes of arguments in CP437 did not reach DOS whole: $status $(cat "$work/err")"
+
 # Usage errors: 125 and one line (and the hint), nothing run.
 while IFS='|' read -r expected args; do
 	eval "set -- $args"
@@ -186,6 +192,11 @@ no such folder|--mount 'E=/nonexistent' D:\\ASM.COM
 no such project folder|--dir /nonexistent D:\\ASM.COM
 unknown option|--fast D:\\ASM.COM
 is a batch file|BUILD.BAT
+unknown encoding NOPE|--encoding NOPE D:\\ASM.COM MAIN.ASM
+unknown encoding NOPE|--encoding NOPE D:\\ASM.COM $(printf 'A%.0s' $(seq 200))
+control characters|D:\\ASM.COM $'MAIN.ASM\nX'
+control characters|D:\\ASM.COM $'MAIN.ASM\n'
+at most 126 bytes|D:\\ASM.COM "$(printf 'Ü%.0s' $(seq 126))"
 cannot hold < > or|D:\\ASM.COM MAIN.ASM '>' X
 at most 126 bytes|D:\\ASM.COM $(printf 'A%.0s' $(seq 127))
 cannot be written in CP437|D:\\ASM.COM 'ĀBER.ASM'

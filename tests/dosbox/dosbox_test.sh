@@ -175,6 +175,15 @@ run_dosbox 'D:\ASM.COM' "$(printf 'Ü%.0s' $(seq 125))"
 LC_ALL=C grep -q "^Assembliere $(printf '\232%.0s' $(seq 125))"$'\r$' "$work/out" ||
 	check_failed "126 bytes of arguments in CP437 did not reach DOS whole: $status $(cat "$work/err")"
 
+# A name without extension is the program DOS finds first: .COM, .EXE, then
+# .BAT (a batch file, refused below); ASM is ASM.COM beside ASM.BAT.
+printf '@ECHO OFF\r\n' >"$tools/ASM.BAT"
+printf '@ECHO OFF\r\n' >"$tools/MAKE.BAT"
+printf '@ECHO OFF\r\n' >"$project/b.bat"
+printf '@ECHO OFF\r\n' >"$project/inc/Build.Bat"
+run_dosbox 'D:\ASM' MAIN.ASM
+[ "$status" -eq 1 ] || check_failed "D:\ASM (ASM.COM beside ASM.BAT) ended with $status, not 1: $(cat "$work/err")"
+
 # Usage errors: 125 and one line (and the hint), nothing run.
 while IFS='|' read -r expected args; do
 	eval "set -- $args"
@@ -192,6 +201,11 @@ no such folder|--mount 'E=/nonexistent' D:\\ASM.COM
 no such project folder|--dir /nonexistent D:\\ASM.COM
 unknown option|--fast D:\\ASM.COM
 is a batch file|BUILD.BAT
+is a batch file|--time-limit 5 B
+is a batch file|--time-limit 5 inc\\build
+is a batch file|--time-limit 5 C:\\INC\\BUILD
+is a batch file|--time-limit 5 D:MAKE
+is a batch file|--time-limit 5 d:\\make /E:0
 unknown encoding NOPE|--encoding NOPE D:\\ASM.COM MAIN.ASM
 unknown encoding NOPE|--encoding NOPE D:\\ASM.COM $(printf 'A%.0s' $(seq 200))
 control characters|D:\\ASM.COM $'MAIN.ASM\nX'

@@ -146,6 +146,14 @@ if [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; then
 fi
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
 
+# A temporary folder DOSBox cannot mount: 125, and the folder made is gone.
+mkdir "$work/quote\"d"
+(cd "$project" && TMPDIR="$work/quote\"d" "$dosbox_script" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 125 ] && grep -q 'cannot hold a double quote' "$work/err" ||
+	check_failed "a TMPDIR with a double quote gave $status: $(cat "$work/err")"
+[ -z "$(ls -A "$work/quote\"d")" ] || check_failed "a TMPDIR with a double quote kept $(ls -A "$work/quote\"d")"
+
 # No DOSBox: one line and 127, before anything else is done. Without a PATH
 # only the shell's own commands are left.
 (cd "$project" && PATH=/nonexistent /bin/sh "$dosbox_script" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"

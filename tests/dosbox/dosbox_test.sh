@@ -146,6 +146,55 @@ if [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; then
 fi
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
 
+# Interrupted, with a DOSBox that ignores SIGTERM (a stand-in): KILL after
+# 5 s, as the time limit does, and nothing left behind.
+cat >"$work/stubborn-dosbox" <<'END'
+#!/bin/sh
+trap '' TERM
+echo $$ >"$STUBBORN_PID"
+exec sleep 300
+END
+chmod +x "$work/stubborn-dosbox"
+export STUBBORN_PID="$work/stubborn.pid"
+(cd "$project" && exec "$dosbox_script" --dosbox "$work/stubborn-dosbox" 'D:\ASM.COM' MAIN.ASM >/dev/null 2>"$work/err") &
+script_pid=$!
+for _ in $(seq 50); do
+	[ ! -s "$STUBBORN_PID" ] || break
+	sleep 0.1
+done
+stubborn_pid=$(cat "$STUBBORN_PID" 2>/dev/null)
+[ -n "$stubborn_pid" ] || check_failed "the stubborn DOSBox did not start"
+started=$EPOCHREALTIME
+kill -TERM "$script_pid"
+for _ in $(seq 150); do
+	kill -0 "$script_pid" 2>/dev/null || break
+	sleep 0.1
+done
+took=$(awk -v started="$started" -v now="$EPOCHREALTIME" 'BEGIN { print now - started }')
+if [ -n "$stubborn_pid" ] && kill -0 "$stubborn_pid" 2>/dev/null; then
+	check_failed "the stubborn DOSBox ($stubborn_pid) still runs $took s after its script was interrupted"
+	kill -KILL "$stubborn_pid"
+fi
+wait "$script_pid"
+status=$?
+[ "$status" -eq 143 ] || check_failed "an interrupted run with a stubborn DOSBox ended with $status, not 143"
+awk -v took="$took" 'BEGIN { exit !(took >= 4 && took < 9) }' ||
+	check_failed "a stubborn DOSBox was stopped after $took s, not after about 5"
+[ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
+[ ! -s "$work/err" ] || check_failed "an interrupted run said: $(cat "$work/err")"
+
+# The time limit on the same DOSBox: KILL 5 s after TERM, and the time limit
+# said in one line (no word of the shell's on the killed DOSBox).
+rm -f "$STUBBORN_PID"
+run_dosbox --dosbox "$work/stubborn-dosbox" --time-limit 1 'D:\ASM.COM' MAIN.ASM
+[ "$status" -eq 124 ] && grep -q 'had not ended after 1 s' "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+	check_failed "the time limit on a stubborn DOSBox gave $status: $(cat "$work/err")"
+stubborn_pid=$(cat "$STUBBORN_PID" 2>/dev/null)
+if [ -n "$stubborn_pid" ] && kill -0 "$stubborn_pid" 2>/dev/null; then
+	check_failed "the stubborn DOSBox ($stubborn_pid) still runs after the time limit"
+	kill -KILL "$stubborn_pid"
+fi
+
 # A temporary folder DOSBox cannot mount: 125, and the folder made is gone.
 mkdir "$work/quote\"d"
 (cd "$project" && TMPDIR="$work/quote\"d" "$dosbox_script" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"

@@ -7,7 +7,7 @@
 # program's errorlevel as the status. Then what goes wrong on the way: no
 # DOSBox, no such DOS program, a program that never ends, an interrupted run,
 # usage errors. The project folder, the tools folder and the temporary folder
-# all have spaces in their names.
+# all have spaces in their names. Takes about 35 s.
 #
 #   dosbox_test.sh BIN_DIR SOURCE_DIR
 #
@@ -19,6 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$source/tests/dosbox/project.sh"
 prepare_standin
+nasm -f bin -w+all -o "$tools/PAUSES.COM" "$source/tests/dosbox/pauses.asm" || fail "nasm could not build PAUSES.COM"
 project="$work/my project"
 make_project "$project"
 mkdir -p "$work/temp folder"
@@ -78,6 +79,22 @@ END
 status=$?
 [ "$status" -eq 1 ] || check_failed "the pipeline ended with $status, not the assembler's 1"
 grep -q '^main.asm:4:' "$work/lines" || check_failed "the pipeline's lines do not name main.asm: $(cat "$work/lines")"
+
+# The output as the program writes it: a program that writes a line a second
+# (each line ends in a Ctrl-Z and CR LF) is read line by line from the pipe,
+# and its first line must come well before its last and the end; every byte
+# once, in order.
+(cd "$project" && "$dosbox_script" --mount "D=$tools" 'D:\PAUSES.COM' 3 2>"$work/err") | tee "$work/out" |
+	while IFS= read -r _; do echo "$EPOCHREALTIME"; done >"$work/arrivals"
+status=${PIPESTATUS[0]}
+ended=$EPOCHREALTIME
+[ "$status" -eq 0 ] || check_failed "the slow program ended with $status: $(cat "$work/err")"
+printf 'Zeile %d um T\032\r\n' 1 2 3 >"$work/expected"
+LC_ALL=C sed 's/ um [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9]/ um T/' "$work/out" | cmp -s - "$work/expected" ||
+	check_failed "the slow program's output is not its three lines: $(cat -A "$work/out")"
+first=$(head -n 1 "$work/arrivals")
+[ -n "$first" ] && awk -v first="$first" -v ended="$ended" 'BEGIN { exit !(ended - first >= 1.5) }' ||
+	check_failed "the first line came $(awk -v first="${first:-0}" -v ended="$ended" 'BEGIN { print ended - first }') s before the end, not as it was written"
 
 # The errorlevel the program chose, each of them through DOSBox's IF
 # ERRORLEVEL: 0 to 255, a few of them.
@@ -146,16 +163,20 @@ if [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; then
 fi
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
 
-# Interrupted, with a DOSBox that ignores SIGTERM (a stand-in): KILL after
-# 5 s, as the time limit does, and nothing left behind.
+# Interrupted, with a DOSBox that ignores SIGTERM (a stand-in; it keeps the
+# FLUSH.COM the script hands DOSBox): KILL after 5 s, as the time limit
+# does, and nothing left behind. The FLUSH.COM is the one its source builds.
 cat >"$work/stubborn-dosbox" <<'END'
 #!/bin/sh
 trap '' TERM
+for conf; do :; done
+own=$(sed -n 's/^MOUNT [D-Y] "\(.*\)"$/\1/p' "$conf" | tail -n 1)
+cp "$own/FLUSH.COM" "$STUBBORN_COPY"
 echo $$ >"$STUBBORN_PID"
 exec sleep 300
 END
 chmod +x "$work/stubborn-dosbox"
-export STUBBORN_PID="$work/stubborn.pid"
+export STUBBORN_COPY="$work/FLUSH.COM" STUBBORN_PID="$work/stubborn.pid"
 (cd "$project" && exec "$dosbox_script" --dosbox "$work/stubborn-dosbox" 'D:\ASM.COM' MAIN.ASM >/dev/null 2>"$work/err") &
 script_pid=$!
 for _ in $(seq 50); do
@@ -182,6 +203,9 @@ awk -v took="$took" 'BEGIN { exit !(took >= 4 && took < 9) }' ||
 	check_failed "a stubborn DOSBox was stopped after $took s, not after about 5"
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
 [ ! -s "$work/err" ] || check_failed "an interrupted run said: $(cat "$work/err")"
+nasm -f bin -o "$work/FLUSH.built" "$source/src/dosbox/flush.asm" || fail "nasm could not build FLUSH.COM"
+cmp -s "$work/FLUSH.COM" "$work/FLUSH.built" ||
+	check_failed "the FLUSH.COM the script writes is not src/dosbox/flush.asm built with nasm"
 
 # The time limit on the same DOSBox: KILL 5 s after TERM, and the time limit
 # said in one line (no word of the shell's on the killed DOSBox).

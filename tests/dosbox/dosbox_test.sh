@@ -250,6 +250,11 @@ run_dosbox 'D:\NOPE.EXE' MAIN.ASM
 grep -q 'DOS found no program D:\\NOPE.EXE' "$work/err" && [ ! -s "$work/out" ] ||
 	check_failed "a missing DOS program: $(cat "$work/out" "$work/err")"
 
+# Closed quotes, ; & and % reach the program as they were given.
+run_dosbox 'D:\ASM.COM' '"A;&%B%.ASM"'
+grep -q '^Assembliere "A;&%B%.ASM"'$'\r$' "$work/out" ||
+	check_failed "quotes, ; & and % did not reach DOS as they were: $(cat -A "$work/out")"
+
 # The arguments DOS takes are counted in its code page: 125 umlauts are 126
 # bytes there (with the space before them), and reach the program whole.
 run_dosbox 'D:\ASM.COM' "$(printf 'Ü%.0s' $(seq 125))"
@@ -293,6 +298,7 @@ control characters|D:\\ASM.COM $'MAIN.ASM\nX'
 control characters|D:\\ASM.COM $'MAIN.ASM\n'
 at most 126 bytes|D:\\ASM.COM "$(printf 'Ü%.0s' $(seq 126))"
 cannot hold < > or|D:\\ASM.COM MAIN.ASM '>' X
+not closed|D:\\ASM.COM 'A"B' '"C D" E'
 at most 126 bytes|D:\\ASM.COM $(printf 'A%.0s' $(seq 127))
 cannot be written in CP437|D:\\ASM.COM 'ĀBER.ASM'
 needs a value|--time-limit

@@ -7,7 +7,7 @@
 # program's errorlevel as the status. Then what goes wrong on the way: no
 # DOSBox, no such DOS program, a program that never ends, an interrupted run,
 # usage errors. The project folder, the tools folder and the temporary folder
-# all have spaces in their names.
+# all have spaces in their names. Takes about 35 s.
 #
 #   dosbox_test.sh BIN_DIR SOURCE_DIR
 #
@@ -19,6 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$source/tests/dosbox/project.sh"
 prepare_standin
+nasm -f bin -w+all -o "$tools/PAUSES.COM" "$source/tests/dosbox/pauses.asm" || fail "nasm could not build PAUSES.COM"
 project="$work/my project"
 make_project "$project"
 mkdir -p "$work/temp folder"
@@ -78,6 +79,22 @@ END
 status=$?
 [ "$status" -eq 1 ] || check_failed "the pipeline ended with $status, not the assembler's 1"
 grep -q '^main.asm:4:' "$work/lines" || check_failed "the pipeline's lines do not name main.asm: $(cat "$work/lines")"
+
+# The output as the program writes it: a program that writes a line a second
+# (each line ends in a Ctrl-Z and CR LF) is read line by line from the pipe,
+# and its first line must come well before its last and the end; every byte
+# once, in order.
+(cd "$project" && "$dosbox_script" --mount "D=$tools" 'D:\PAUSES.COM' 3 2>"$work/err") | tee "$work/out" |
+	while IFS= read -r _; do echo "$EPOCHREALTIME"; done >"$work/arrivals"
+status=${PIPESTATUS[0]}
+ended=$EPOCHREALTIME
+[ "$status" -eq 0 ] || check_failed "the slow program ended with $status: $(cat "$work/err")"
+printf 'Zeile %d um T\032\r\n' 1 2 3 >"$work/expected"
+LC_ALL=C sed 's/ um [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9]/ um T/' "$work/out" | cmp -s - "$work/expected" ||
+	check_failed "the slow program's output is not its three lines: $(cat -A "$work/out")"
+first=$(head -n 1 "$work/arrivals")
+[ -n "$first" ] && awk -v first="$first" -v ended="$ended" 'BEGIN { exit !(ended - first >= 1.5) }' ||
+	check_failed "the first line came $(awk -v first="${first:-0}" -v ended="$ended" 'BEGIN { print ended - first }') s before the end, not as it was written"
 
 # The errorlevel the program chose, each of them through DOSBox's IF
 # ERRORLEVEL: 0 to 255, a few of them.
@@ -156,6 +173,70 @@ if [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; then
 fi
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
 
+# Interrupted, with a DOSBox that ignores SIGTERM (a stand-in; it keeps the
+# FLUSH.COM the script hands DOSBox): KILL after 5 s, as the time limit
+# does, and nothing left behind. The FLUSH.COM is the one its source builds.
+cat >"$work/stubborn-dosbox" <<'END'
+#!/bin/sh
+trap '' TERM
+for conf; do :; done
+own=$(sed -n 's/^MOUNT [D-Y] "\(.*\)"$/\1/p' "$conf" | tail -n 1)
+cp "$own/FLUSH.COM" "$STUBBORN_COPY"
+echo $$ >"$STUBBORN_PID"
+exec sleep 300
+END
+chmod +x "$work/stubborn-dosbox"
+export STUBBORN_COPY="$work/FLUSH.COM" STUBBORN_PID="$work/stubborn.pid"
+(cd "$project" && exec "$dosbox_script" --dosbox "$work/stubborn-dosbox" 'D:\ASM.COM' MAIN.ASM >/dev/null 2>"$work/err") &
+script_pid=$!
+for _ in $(seq 50); do
+	[ ! -s "$STUBBORN_PID" ] || break
+	sleep 0.1
+done
+stubborn_pid=$(cat "$STUBBORN_PID" 2>/dev/null)
+[ -n "$stubborn_pid" ] || check_failed "the stubborn DOSBox did not start"
+started=$EPOCHREALTIME
+kill -TERM "$script_pid"
+for _ in $(seq 150); do
+	kill -0 "$script_pid" 2>/dev/null || break
+	sleep 0.1
+done
+took=$(awk -v started="$started" -v now="$EPOCHREALTIME" 'BEGIN { print now - started }')
+if [ -n "$stubborn_pid" ] && kill -0 "$stubborn_pid" 2>/dev/null; then
+	check_failed "the stubborn DOSBox ($stubborn_pid) still runs $took s after its script was interrupted"
+	kill -KILL "$stubborn_pid"
+fi
+wait "$script_pid"
+status=$?
+[ "$status" -eq 143 ] || check_failed "an interrupted run with a stubborn DOSBox ended with $status, not 143"
+awk -v took="$took" 'BEGIN { exit !(took >= 4 && took < 9) }' ||
+	check_failed "a stubborn DOSBox was stopped after $took s, not after about 5"
+[ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
+[ ! -s "$work/err" ] || check_failed "an interrupted run said: $(cat "$work/err")"
+nasm -f bin -o "$work/FLUSH.built" "$source/src/dosbox/flush.asm" || fail "nasm could not build FLUSH.COM"
+cmp -s "$work/FLUSH.COM" "$work/FLUSH.built" ||
+	check_failed "the FLUSH.COM the script writes is not src/dosbox/flush.asm built with nasm"
+
+# The time limit on the same DOSBox: KILL 5 s after TERM, and the time limit
+# said in one line (no word of the shell's on the killed DOSBox).
+rm -f "$STUBBORN_PID"
+run_dosbox --dosbox "$work/stubborn-dosbox" --time-limit 1 'D:\ASM.COM' MAIN.ASM
+[ "$status" -eq 124 ] && grep -q 'had not ended after 1 s' "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+	check_failed "the time limit on a stubborn DOSBox gave $status: $(cat "$work/err")"
+stubborn_pid=$(cat "$STUBBORN_PID" 2>/dev/null)
+if [ -n "$stubborn_pid" ] && kill -0 "$stubborn_pid" 2>/dev/null; then
+	check_failed "the stubborn DOSBox ($stubborn_pid) still runs after the time limit"
+	kill -KILL "$stubborn_pid"
+fi
+
+# A temporary folder DOSBox cannot mount: 125, and the folder made is gone.
+mkdir "$work/quote\"d"
+(cd "$project" && TMPDIR="$work/quote\"d" "$dosbox_script" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 125 ] && grep -q 'cannot hold a double quote' "$work/err" ||
+	check_failed "a TMPDIR with a double quote gave $status: $(cat "$work/err")"
+[ -z "$(ls -A "$work/quote\"d")" ] || check_failed "a TMPDIR with a double quote kept $(ls -A "$work/quote\"d")"
+
 # No DOSBox: one line and 127, before anything else is done. Without a PATH
 # only the shell's own commands are left.
 (cd "$project" && PATH=/nonexistent /bin/sh "$dosbox_script" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
@@ -179,6 +260,26 @@ run_dosbox 'D:\NOPE.EXE' MAIN.ASM
 grep -q 'DOS found no program D:\\NOPE.EXE' "$work/err" && [ ! -s "$work/out" ] ||
 	check_failed "a missing DOS program: $(cat "$work/out" "$work/err")"
 
+# Closed quotes, ; & and % reach the program as they were given.
+run_dosbox 'D:\ASM.COM' '"A;&%B%.ASM"'
+grep -q '^Assembliere "A;&%B%.ASM"'$'\r$' "$work/out" ||
+	check_failed "quotes, ; & and % did not reach DOS as they were: $(cat -A "$work/out")"
+
+# The arguments DOS takes are counted in its code page: 125 umlauts are 126
+# bytes there (with the space before them), and reach the program whole.
+run_dosbox 'D:\ASM.COM' "$(printf 'Ü%.0s' $(seq 125))"
+LC_ALL=C grep -q "^Assembliere $(printf '\232%.0s' $(seq 125))"$'\r$' "$work/out" ||
+	check_failed "126 bytes of arguments in CP437 did not reach DOS whole: $status $(cat "$work/err")"
+
+# A name without extension is the program DOS finds first: .COM, .EXE, then
+# .BAT (a batch file, refused below); ASM is ASM.COM beside ASM.BAT.
+printf '@ECHO OFF\r\n' >"$tools/ASM.BAT"
+printf '@ECHO OFF\r\n' >"$tools/MAKE.BAT"
+printf '@ECHO OFF\r\n' >"$project/b.bat"
+printf '@ECHO OFF\r\n' >"$project/inc/Build.Bat"
+run_dosbox 'D:\ASM' MAIN.ASM
+[ "$status" -eq 1 ] || check_failed "D:\ASM (ASM.COM beside ASM.BAT) ended with $status, not 1: $(cat "$work/err")"
+
 # Usage errors: 125 and one line (and the hint), nothing run.
 while IFS='|' read -r expected args; do
 	eval "set -- $args"
@@ -196,7 +297,18 @@ no such folder|--mount 'E=/nonexistent' D:\\ASM.COM
 no such project folder|--dir /nonexistent D:\\ASM.COM
 unknown option|--fast D:\\ASM.COM
 is a batch file|BUILD.BAT
+is a batch file|--time-limit 5 B
+is a batch file|--time-limit 5 inc\\build
+is a batch file|--time-limit 5 C:\\INC\\BUILD
+is a batch file|--time-limit 5 D:MAKE
+is a batch file|--time-limit 5 d:\\make /E:0
+unknown encoding NOPE|--encoding NOPE D:\\ASM.COM MAIN.ASM
+unknown encoding NOPE|--encoding NOPE D:\\ASM.COM $(printf 'A%.0s' $(seq 200))
+control characters|D:\\ASM.COM $'MAIN.ASM\nX'
+control characters|D:\\ASM.COM $'MAIN.ASM\n'
+at most 126 bytes|D:\\ASM.COM "$(printf 'Ü%.0s' $(seq 126))"
 cannot hold < > or|D:\\ASM.COM MAIN.ASM '>' X
+not closed|D:\\ASM.COM 'A"B' '"C D" E'
 at most 126 bytes|D:\\ASM.COM $(printf 'A%.0s' $(seq 127))
 cannot be written in CP437|D:\\ASM.COM 'ĀBER.ASM'
 needs a value|--time-limit

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Measures how soon asmfilter-dosbox passes a DOS program's output on: a
+slow DOS program (tests/dosbox/pauses.asm, built with nasm) writes a line a
+second in Debian's DOSBox, and for each line this records
+
+- when it reached the host's file (the log in the script's temporary folder:
+  its size is looked at every 5 ms, and on each change its time of last
+  change is taken, which the kernel keeps to a few milliseconds, so a look
+  that comes late on a busy machine does not count): with the script's
+  flush hook, that is when the program wrote it;
+- when it reached the reader of the script's standard output (a pipe read
+  as bytes come);
+- the DOS time the program wrote into the line. DOSBox sets its clock from
+  the host's to the whole second at start, so it is behind by up to a second
+  and is no measure of the lag; but the time from one line to the next in
+  the file must be that on the DOS clock (to within its tick, 55 ms) when the
+  file grows as the program writes.
+
+The same runs are made with the hook taken out (a copy of the script whose
+FLUSH.COM ends at once), to show what DOSBox itself hands the file. Times are
+seconds from the script's start. Needs dosbox and nasm. Not a test.
+
+    python3 bench/dosbox_live.py BUILD_DIR [--runs N] [--lines N]"""
+import argparse
+import datetime
+import glob
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def without_hook(script, folder):
+    """A copy of the script whose FLUSH.COM is INT 20h: no hook is left."""
+    text = open(script, encoding="utf-8").read()
+    mark = '} >"$work/FLUSH.COM"\n'
+    if mark not in text:
+        sys.exit("dosbox_live: the script writes no FLUSH.COM where it is looked for")
+    copy = os.path.join(folder, "asmfilter-dosbox-without-hook")
+    with open(copy, "w", encoding="utf-8") as out:
+        out.write(text.replace(mark, mark + "printf '\\315\\040' >\"$work/FLUSH.COM\"\n"))
+    return copy
+
+
+def run(script, project, temp, lines):
+    """One run: the times each line reached the file and the reader."""
+    for old in glob.glob(os.path.join(temp, "*")):
+        sys.exit("dosbox_live: %s is left from before" % old)
+    start = time.time()
+    child = subprocess.Popen(["sh", script, "PAUSES.COM", str(lines)], cwd=project,
+                             stdout=subprocess.PIPE, env=dict(os.environ, TMPDIR=temp))
+    sizes = []
+    done = threading.Event()
+
+    def watch():
+        seen = -1
+        while not done.is_set():
+            for log in glob.glob(os.path.join(temp, "*", "OUTPUT.LOG")):
+                try:
+                    status = os.stat(log)
+                except OSError:
+                    continue
+                if status.st_size != seen:
+                    sizes.append((status.st_mtime_ns / 1e9 - start, status.st_size))
+                    seen = status.st_size
+            time.sleep(0.005)
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    reads = []
+    output = b""
+    while True:
+        piece = os.read(child.stdout.fileno(), 65536)
+        if not piece:
+            break
+        output += piece
+        reads.append((time.time() - start, len(output)))
+    status = child.wait()
+    ended = time.time() - start
+    done.set()
+    watcher.join()
+    if status != 0:
+        sys.exit("dosbox_live: the script ended with %d" % status)
+    found = []
+    end = 0
+    for match in re.finditer(rb"Zeile (\d+) um (\d\d):(\d\d):(\d\d)\.(\d\d)\x1a\r\n", output):
+        end = match.end()
+        day = datetime.datetime.fromtimestamp(start).replace(hour=0, minute=0, second=0, microsecond=0)
+        stamp = day.timestamp() + int(match[2]) * 3600 + int(match[3]) * 60 + int(match[4]) + int(match[5]) / 100
+        filed = next((t for t, size in sizes if size >= end), None)
+        read = next(t for t, size in reads if size >= end)
+        found.append((int(match[1]), stamp - start, filed, read))
+    if len(found) != lines or end != len(output):
+        sys.exit("dosbox_live: the output is not the program's %d lines: %r" % (lines, output))
+    return found, ended
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", help="the build folder that holds asmfilter-dosbox")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--lines", type=int, default=5)
+    options = parser.parse_args()
+    script = os.path.join(os.path.abspath(options.build), "asmfilter-dosbox")
+    with tempfile.TemporaryDirectory() as folder:
+        project = os.path.join(folder, "project")
+        temp = os.path.join(folder, "temp")
+        os.mkdir(project)
+        os.mkdir(temp)
+        subprocess.run(["nasm", "-f", "bin", "-o", os.path.join(project, "PAUSES.COM"),
+                        os.path.join(SOURCE, "tests", "dosbox", "pauses.asm")], check=True)
+        for name, program in (("with the hook", script), ("without the hook", without_hook(script, folder))):
+            lags = []
+            gaps = []
+            print("%s, %d runs of PAUSES %d:" % (name, options.runs, options.lines))
+            print("  run  line  DOS time  in the file  at the reader  file to reader")
+            for number in range(1, options.runs + 1):
+                found, ended = run(program, project, temp, options.lines)
+                for index, (line, stamp, filed, read) in enumerate(found):
+                    lag = read - filed if filed is not None else float("nan")
+                    if filed is not None:
+                        lags.append(lag)
+                    if index > 0 and filed is not None and found[index - 1][2] is not None:
+                        gaps.append(abs((filed - found[index - 1][2]) - (stamp - found[index - 1][1])))
+                    print("  %3d  %4d  %8.2f  %11s  %13.2f  %14.3f" % (
+                        number, line, stamp, "%.2f" % filed if filed is not None else "-", read, lag))
+                print("  %3d  the script ended at %.2f" % (number, ended))
+            print("  file to reader: median %.3f s, 90 %% within %.3f s, most %.3f s" % (
+                statistics.median(lags), statistics.quantiles(lags, n=10, method="inclusive")[-1], max(lags)))
+            print("  a line to the next, in the file against on the DOS clock: %.3f s apart at most" % max(gaps))
+
+
+if __name__ == "__main__":
+    main()

@@ -25,7 +25,7 @@ static size_t Agreeing(const unsigned char *bytes, size_t n, std::string_view te
 InputKind TellInput(int fd, unsigned char (&first)[InputFirstBytes], size_t &n)
 {
 	static const std::string_view Signature(reinterpret_cast<const char *>(StreamSignature),
-	                                         sizeof StreamSignature);
+	                                        sizeof StreamSignature);
 	n = 0;
 	for (;;) {
 		size_t signature = Agreeing(first, n, Signature);
@@ -109,20 +109,24 @@ ConsoleEnd ReadLog(int fd, const unsigned char *first, size_t n, const char *sou
 	return console;
 }
 
-bool LogWarning(const ConsoleEnd &console, const char *sourceName, char *text, size_t size)
+bool LogWarning(const ConsoleEnd &console, const char *what, char *text, size_t size)
 {
 	if (console.LineFeedLine != 0) {
 		std::snprintf(text, size,
 		              "%s: line %lld holds an LF, but only a CR (or CR LF) ends a line of the "
 		              "assembler's log: lines that end with LF alone are read as one",
-		              Said(sourceName).Text, console.LineFeedLine);
+		              what, console.LineFeedLine);
+		return true;
+	}
+	if (console.BytesRead == 0) {
+		std::snprintf(text, size, "%s is empty: no message stream and no assembler's log", what);
 		return true;
 	}
 	if (console.LinesTaken == 0) {
 		std::snprintf(text, size,
 		              "%s is neither a message stream nor an assembler's log: no line of it names "
 		              "a file, a summary or a diagnostic (asmfilter-explain shows how each is read)",
-		              Said(sourceName).Text);
+		              what);
 		return true;
 	}
 	return false;

@@ -41,6 +41,6 @@ ConsoleEnd ReadLog(int fd, const unsigned char *first, size_t n, const char *sou
                    const LogReading &reading, StreamEnd &end);
 
 // The warning a log's reading gives, in one line without the program's
-// name, or false: lines that end with LF alone, or no line that the filter
-// takes at all.
-bool LogWarning(const ConsoleEnd &console, const char *sourceName, char *text, size_t size);
+// name, or false: lines that end with LF alone, no byte, or no line that the
+// filter takes at all. what names the input ("standard input").
+bool LogWarning(const ConsoleEnd &console, const char *what, char *text, size_t size);

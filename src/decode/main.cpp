@@ -95,16 +95,18 @@ static void BeforeLogWait(void *)
 // Reads an assembler's log, after its first n bytes, with the filter's own
 // rules and shows the messages the filter's stream of it would hold, each as
 // soon as its line is complete; gives the exit status.
-static int DecodeLog(const DecoderOptions &options, int fd, const char *sourceName, const unsigned char *first,
-                     size_t n)
+static int DecodeLog(const DecoderOptions &options, int fd, const char *sourceName,
+                     const unsigned char *first, size_t n)
 {
 	BeginDecoding(LogDecoding, options.Form, options.NoSummary);
 	static StreamEnd end;
-	ConsoleEnd console = ReadLog(fd, first, n, sourceName, {DecodeLogRecord, DecodeLogWords, BeforeLogWait, nullptr}, end);
+	ConsoleEnd console =
+	    ReadLog(fd, first, n, sourceName, {DecodeLogRecord, DecodeLogWords, BeforeLogWait, nullptr}, end);
 	EndDecoding(LogDecoding, end);
 	FlushDecoded();
 	char warning[1024];
-	if (end.Kind == StreamEndKind::Complete && LogWarning(console, sourceName, warning, sizeof warning))
+	if (end.Kind == StreamEndKind::Complete &&
+	    LogWarning(console, Said(sourceName).Text, warning, sizeof warning))
 		SayError("warning: %s", warning);
 	return StatusOf(options, LogDecoding, end);
 }

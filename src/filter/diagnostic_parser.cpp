@@ -107,8 +107,8 @@ void ParseDiagnosticLine()
 
 	std::int32_t value;
 	if (!TextToInt32(number.Bytes, number.Length, value)) {
-		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), number, 0, TextSpan{},
-		                      words);
+		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), number, 0,
+		                      TextSpan{}, words);
 		return;
 	}
 	LineNumber = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);

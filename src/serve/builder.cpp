@@ -3,13 +3,14 @@
 // StopBuilds can end them from the protocol's thread; each process is
 // forgotten under the lock only after it has been waited for.
 #include "serve/builder.h"
-#include "decode/stream_reader.h"
+#include "decode/console_route.h"
 #include "host/host_system.h"
+#include "serve/build_output.h"
 #include "serve/channel.h"
 #include "serve/diagnostics.h"
 #include "serve/file_uri.h"
 #include "serve/process.h"
-#include "stream/record_writer.h"
+#include "shown/escape.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,13 +48,33 @@ static Progress Shown;
 // The files published with diagnostics by the last build.
 static std::vector<std::string> Published;
 
-// Says something to the user in a message window.
-static void ShowError(const std::string &text)
+// Says something to the user in a message window: type 1 is an error, 2 a
+// warning.
+static void ShowMessage(int type, const std::string &text)
 {
 	if (Cancelled)
 		return;
-	std::string body =
-	    "{\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":1,\"message\":\"";
+	std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":";
+	AppendNumber(body, type);
+	body += ",\"message\":\"";
+	AppendJsonText(body, text);
+	body += "\"}}";
+	SendToClient(body);
+}
+
+static void ShowError(const std::string &text)
+{
+	ShowMessage(1, text);
+}
+
+// Puts a line in the client's log: type 3 is information, 4 a log line.
+static void LogMessage(int type, std::string_view text)
+{
+	if (Cancelled)
+		return;
+	std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"window/logMessage\",\"params\":{\"type\":";
+	AppendNumber(body, type);
+	body += ",\"message\":\"";
 	AppendJsonText(body, text);
 	body += "\"}}";
 	SendToClient(body);
@@ -160,91 +181,85 @@ static void Finish(Process *process)
 	EndProcess(process);
 }
 
-// Waits for the build's own process and then ends what it left running:
-// a process it started that holds its output would keep the output from
-// ending, and the build from ever ending. What was written stays readable.
-static void EndWithLeader(Process *build)
+// The last lines of the build's standard error, for the message that says
+// it failed: a few, each cut short.
+static constexpr size_t KeptErrorLines = 5;
+static constexpr size_t KeptErrorLength = 300;
+static std::mutex ErrorLinesLock;
+static std::string ErrorLines[KeptErrorLines];
+static size_t ErrorLineCount; // lines seen in all
+
+static void KeepErrorLine(std::string_view line)
 {
-	WaitForProcess(build);
-	std::lock_guard<std::mutex> lock(Lock);
-	StopProcess(build);
+	std::lock_guard<std::mutex> lock(ErrorLinesLock);
+	std::string &kept = ErrorLines[ErrorLineCount % KeptErrorLines];
+	kept.assign(line.substr(0, KeptErrorLength));
+	if (line.size() > KeptErrorLength)
+		kept += "...";
+	++ErrorLineCount;
 }
 
-// Standard error of the build and the filter, line by line, as log
-// messages; a long line goes in pieces.
+// The kept lines, oldest first, each after "; ".
+static std::string LastErrorLines()
+{
+	std::lock_guard<std::mutex> lock(ErrorLinesLock);
+	std::string text;
+	size_t first = ErrorLineCount > KeptErrorLines ? ErrorLineCount - KeptErrorLines : 0;
+	for (size_t k = first; k < ErrorLineCount; ++k) {
+		text += text.empty() ? "" : " | ";
+		text += ErrorLines[k % KeptErrorLines];
+	}
+	return text;
+}
+
+// Where a piece of a line longer than the longest log message may end: not
+// inside a UTF-8 character, so that each piece shows whole characters.
+static size_t CutPoint(const std::string &line)
+{
+	size_t cut = line.size();
+	for (size_t back = 1; back <= 3 && back <= line.size(); ++back) {
+		unsigned char b = static_cast<unsigned char>(line[line.size() - back]);
+		if ((b & 0xC0) == 0x80)
+			continue;
+		size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
+		if (b >= 0x80 && length > back)
+			cut = line.size() - back;
+		break;
+	}
+	return cut;
+}
+
+// Standard error of the build, line by line, as log messages; a long line
+// goes in pieces, cut between characters. The last lines are kept.
 static void ForwardErrors(PipeEnd errors)
 {
 	static constexpr size_t MaxLine = 4096;
 	std::string line;
 	char piece[4096];
-	auto send = [&line]() {
-		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		if (!Cancelled) {
-			std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"window/"
-			                   "logMessage\",\"params\":{\"type\":4,\"message\":\"";
-			AppendJsonText(body, line);
-			body += "\"}}";
-			SendToClient(body);
-		}
-		line.clear();
+	auto send = [&line](size_t length, bool lineEnds) {
+		std::string_view text(line.data(), length);
+		if (lineEnds && !text.empty() && text.back() == '\r')
+			text.remove_suffix(1);
+		LogMessage(4, text);
+		if (lineEnds)
+			KeepErrorLine(text);
+		line.erase(0, length);
 	};
 	for (;;) {
 		long n = ReadPipe(errors, piece, sizeof piece);
 		if (n <= 0)
 			break;
 		for (long k = 0; k < n; ++k) {
-			if (piece[k] == '\n')
-				send();
-			else if ((line += piece[k]).size() >= MaxLine)
-				send();
+			if (piece[k] == '\n') {
+				send(line.size(), true);
+			} else if ((line += piece[k]).size() >= MaxLine) {
+				size_t cut = CutPoint(line);
+				send(cut, false);
+			}
 		}
 	}
 	if (!line.empty())
-		send();
-}
-
-// Copies what the build wrote, after the bytes already read from it, into
-// the filter's input.
-static void Pump(PipeEnd from, PipeEnd to, std::string first)
-{
-	char piece[65536];
-	bool open = WritePipe(to, first.data(), first.size());
-	for (long n; open && (n = ReadPipe(from, piece, sizeof piece)) > 0;)
-		open = WritePipe(to, piece, static_cast<size_t>(n));
-	ClosePipe(to);
-	// Whatever the filter did not take is read to its end, so that the build
-	// is never left waiting on a full pipe.
-	while (ReadPipe(from, piece, sizeof piece) > 0) {
-	}
-}
-
-// Reads at most n bytes, as many as come before the end.
-static size_t ReadUpTo(PipeEnd from, char *bytes, size_t n)
-{
-	size_t got = 0;
-	for (long k; got < n && (k = ReadPipe(from, bytes + got, n - got)) > 0;)
-		got += static_cast<size_t>(k);
-	return got;
-}
-
-// Large; one build at a time.
-static StreamReader Reader;
-
-// Reads the stream's messages into set (Reader.End then says how it ended).
-// The rest of the input is read past, so that no writer waits.
-static void ReadMessages(DiagnosticSet &set)
-{
-	static UnnumberedFiles unnumbered;
-	StartUnnumbered(unnumbered);
-	StreamRecord record;
-	while (ReadRecord(Reader, record))
-		MessagesOfRecord(unnumbered, record, AddDiagnostic, &set);
-	MessagesAtEnd(unnumbered, Reader.End, AddDiagnostic, &set);
-	unsigned char rest[65536];
-	int error = 0;
-	while (HostRead(Reader.Fd, rest, sizeof rest, error) > 0) {
-	}
+		send(line.size(), true);
 }
 
 // The decoder's words for a stream that did not end well; those of a
@@ -256,15 +271,73 @@ static std::string TroubleText(const StreamEnd &end)
 	return std::string("asmfilter-lsp: ") + end.Message;
 }
 
-// Runs one build: its output is the stream when it begins with the
-// signature, otherwise it goes through the filter first.
+// The build's own status, once its process has ended.
+static std::atomic<int> BuildStatus;
+
+// Waits for the build's own process and then ends what it left running:
+// a process it started that holds its output would keep the output from
+// ending, and the build from ever ending. What was written stays readable.
+static void EndWithLeader(Process *build)
+{
+	BuildStatus = WaitForProcess(build);
+	std::lock_guard<std::mutex> lock(Lock);
+	StopProcess(build);
+}
+
+// Large; one build at a time.
+static BuildOutput Output;
+
+// Says at the build's end what the user must know: a build that failed and
+// gave no message, the trouble with its output, a log the filter cannot read
+// as the assembler's; the summary lines go to the log. Gives the progress's
+// last words.
+static std::string SayHowItEnded(int status)
+{
+	const DiagnosticSet &set = Output.Set;
+	for (const std::string &line : set.Summary)
+		LogMessage(3, line);
+	if (set.SummaryLeftOut > 0)
+		LogMessage(3, std::to_string(set.SummaryLeftOut) + " more summary lines");
+	std::string summary =
+	    Counted(set.Errors, "error", "errors") + ", " + Counted(set.Warnings, "warning", "warnings");
+	bool failedQuietly = status != 0 && !AnyDiagnostic(set);
+	if (Output.End.Kind != StreamEndKind::Complete) {
+		ShowError(TroubleText(Output.End));
+		summary = "failed: " + summary + "; " + Output.End.Message;
+	} else if (failedQuietly) {
+		std::string text =
+		    "asmfilter-lsp: the build '" + Settings.Command.front() + "' failed (" +
+		    (status > 128 && status < 160 ? "ended by signal " + std::to_string(status - 128)
+		                                  : "status " + std::to_string(status)) +
+		    ") and gave no message";
+		if (Output.Log && Output.Console.LinesRead > 0 && Output.Console.LinesTaken == 0)
+			text += "; its output holds no line of the assembler's log";
+		std::string errors = LastErrorLines();
+		text += errors.empty() ? "; it wrote nothing on standard error"
+		                       : "; its standard error: " + errors;
+		ShowError(text);
+		summary = "failed: status " + std::to_string(status) + ", no message";
+	}
+	char warning[1024];
+	std::string what = "the output of '" + Settings.Command.front() + "'";
+	// Lines that end with LF alone are the likely cause of a failure without
+	// a message as well; output without a line the filter takes is not news
+	// beside that failure.
+	if (Output.Log && Output.End.Kind == StreamEndKind::Complete &&
+	    (!failedQuietly || Output.Console.LineFeedLine != 0) &&
+	    LogWarning(Output.Console, what.c_str(), warning, sizeof warning))
+		ShowMessage(2, std::string("asmfilter-lsp: ") + warning);
+	return summary;
+}
+
+// Runs one build and reads its output: the stream, or the assembler's log.
 static void RunBuild()
 {
 	AskForProgress();
 	std::string error;
 	if (!StartUriNaming(Folders, Settings.Workspace, error)) {
 		ShowError("asmfilter-lsp: " + error);
-		EndProgress("the build did not run");
+		EndProgress("failed: the build did not run");
 		return;
 	}
 	PipeEnd outRead = NoPipe, outWrite = NoPipe, errRead = NoPipe, errWrite = NoPipe;
@@ -272,102 +345,51 @@ static void RunBuild()
 		ClosePipe(outRead);
 		ClosePipe(outWrite);
 		ShowError("asmfilter-lsp: cannot make a pipe: " + error);
-		EndProgress("the build could not start");
+		EndProgress("failed: the build could not start");
 		return;
 	}
 	Process *build =
 	    StartProcess(Settings.Command, Settings.Workspace, NoPipe, outWrite, errWrite, error);
 	ClosePipe(outWrite);
+	ClosePipe(errWrite);
 	if (build == nullptr) {
 		ClosePipe(outRead);
 		ClosePipe(errRead);
-		ClosePipe(errWrite);
 		ShowError("asmfilter-lsp: cannot run '" + Settings.Command.front() + "' in " +
 		          Settings.Workspace + ": " + error);
-		EndProgress("the build could not start");
+		EndProgress("failed: the build could not start");
 		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock(ErrorLinesLock);
+		ErrorLineCount = 0;
 	}
 	Keep(build);
 	std::thread leader(EndWithLeader, build);
 	std::thread errors(ForwardErrors, errRead);
 
-	char first[sizeof StreamSignature];
-	size_t firstLength = ReadUpTo(outRead, first, sizeof first);
-	bool stream = firstLength == sizeof first && std::memcmp(first, StreamSignature, sizeof first) == 0;
-	Process *filter = nullptr;
-	std::thread pump;
-	PipeEnd streamEnd = outRead;
-	bool started = true;
-	if (!stream) {
-		PipeEnd inRead = NoPipe, inWrite = NoPipe, filterRead = NoPipe, filterWrite = NoPipe;
-		started = MakePipe(inRead, inWrite, error) && MakePipe(filterRead, filterWrite, error);
-		if (started) {
-			std::vector<std::string> argv = {Settings.Filter};
-			filter = StartProcess(argv, Settings.Workspace, inRead, filterWrite, errWrite, error);
-			started = filter != nullptr;
-		}
-		ClosePipe(inRead);
-		ClosePipe(filterWrite);
-		if (started) {
-			Keep(filter);
-			pump = std::thread(Pump, outRead, inWrite, std::string(first, firstLength));
-			streamEnd = filterRead;
-		} else {
-			ShowError("asmfilter-lsp: the build's output is no message stream, and the filter "
-			          "cannot run ('" +
-			          Settings.Filter + "'): " + error);
-			ClosePipe(inWrite);
-			ClosePipe(filterRead);
-			std::lock_guard<std::mutex> lock(Lock);
-			StopProcess(build);
-		}
-	}
-	ClosePipe(errWrite);
-
-	DiagnosticSet set;
-	bool readable = started;
-	if (started) {
-		int takeError = 0;
-		int fd = HostTakeInput(streamEnd, takeError);
-		readable = fd >= 0;
-		if (!readable) {
-			ShowError(std::string("asmfilter-lsp: cannot read the build's output: ") +
-			          HostErrorText(takeError));
-			PipeEnd end = streamEnd;
-			ClosePipe(end);
-		} else if (stream) {
-			OpenStreamReaderAfter(Reader, fd, Settings.Command.front().c_str(), nullptr,
-			                      reinterpret_cast<const unsigned char *>(first), firstLength);
-		} else {
-			OpenStreamReader(Reader, fd, Settings.Command.front().c_str(), nullptr);
-		}
-		if (readable) {
-			ReadMessages(set);
-			HostCloseInput(fd);
-		}
-	}
-	if (pump.joinable())
-		pump.join();
-	if (!stream)
+	Output.Set = DiagnosticSet();
+	int takeError = 0;
+	int fd = HostTakeInput(outRead, takeError);
+	bool readable = fd >= 0;
+	if (readable) {
+		ReadBuildOutput(fd, Settings.Command.front().c_str(), Output, Cancelled);
+		HostCloseInput(fd);
+	} else {
+		ShowError(std::string("asmfilter-lsp: cannot read the build's output: ") +
+		          HostErrorText(takeError));
 		ClosePipe(outRead);
-	if (filter != nullptr)
-		Finish(filter);
+		std::lock_guard<std::mutex> lock(Lock);
+		StopProcess(build);
+	}
 	leader.join();
 	Finish(build);
 	errors.join();
 	ClosePipe(errRead);
 	if (Cancelled || !readable)
 		return;
-
-	PublishDiagnostics(set, Published);
-	const StreamEnd &end = Reader.End;
-	std::string summary =
-	    Counted(set.Errors, "error", "errors") + ", " + Counted(set.Warnings, "warning", "warnings");
-	if (end.Kind != StreamEndKind::Complete) {
-		ShowError(TroubleText(end));
-		summary += "; " + std::string(end.Message);
-	}
-	EndProgress(summary);
+	PublishDiagnostics(Output.Set, Published);
+	EndProgress(SayHowItEnded(BuildStatus));
 }
 
 // The thread: waits for a request, runs a build, and again.

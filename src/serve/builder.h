@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The builds: one at a time on a thread of their own, a save during a build
 // giving one more build after it, each build's output read as the message
-// stream (through the filter when it is the assembler's console output) and
-// published as diagnostics.
+// stream, or as the assembler's console log with the filter's own rules, and
+// published as diagnostics as they come.
 #pragma once
 
 #include "shown/file_name.h"
@@ -18,7 +18,6 @@ struct BuildSettings {
 	std::string Drives[26];           // the drives' folders (absolute), empty: not given
 	bool Resolve = true;              // names looked up (not --no-resolve)
 	bool Progress = false;            // the client takes work-done progress
-	std::string Filter;               // the filter to run on console output
 };
 
 // Starts the builds' thread with these settings and a first build.

@@ -3,9 +3,11 @@
 // to the start of the next line, so that a message without a column covers
 // its line; the decoder's level as the severity; the decoder's text.
 #include "serve/diagnostics.h"
+#include "decode/form.h"
 #include "serve/channel.h"
 #include "serve/file_uri.h"
 #include "shown/escape.h"
+#include "shown/file_name.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +41,7 @@ static FileDiagnostics &FileOf(DiagnosticSet &set, std::string_view raw)
 	size_t place = set.Files.size();
 	if (found == set.ByUri.end()) {
 		set.ByUri.emplace(uri, place);
-		set.Files.push_back(FileDiagnostics{std::move(uri), {}, 0});
+		set.Files.push_back(FileDiagnostics{std::move(uri), {}, 0, true});
 	} else {
 		place = found->second;
 	}
@@ -76,9 +78,28 @@ static const char *KeepText(DiagnosticSet &set, std::string_view text)
 	return kept;
 }
 
+// A summary line as the lines form shows it, kept for the build's log.
+static void KeepSummary(DiagnosticSet &set, const ShownMessage &message)
+{
+	if (set.Summary.size() == MaxSummaryLines) {
+		++set.SummaryLeftOut;
+		return;
+	}
+	std::string line;
+	AppendFileName(line, message.File, PlainShowing);
+	AppendLineAfterFile(line, message);
+	if (!line.empty() && line.back() == '\n')
+		line.pop_back();
+	set.Summary.push_back(std::move(line));
+}
+
 void AddDiagnostic(const ShownMessage &message, void *context)
 {
 	DiagnosticSet &set = *static_cast<DiagnosticSet *>(context);
+	if (IsSummary(message)) {
+		KeepSummary(set, message);
+		return;
+	}
 	switch (message.Level) {
 	case Level::Error:
 		++set.Errors;
@@ -90,15 +111,30 @@ void AddDiagnostic(const ShownMessage &message, void *context)
 		++set.Notes;
 		break;
 	}
-	FileDiagnostics &file = FileOf(set, message.File);
-	if (file.Messages.size() == MaxDiagnosticsPerFile) {
-		++file.More;
+	// Past the bounds over all files nothing more is kept, not even a new
+	// file's name.
+	if (set.Kept >= MaxDiagnosticsInAll || message.Text.size() > MaxTextBytesInAll - set.TextBytes) {
+		++set.LeftOutInAll;
 		return;
 	}
-	file.Messages.push_back(
+	FileDiagnostics *file = &FileOf(set, message.File);
+	if (file->Messages.size() == MaxDiagnosticsPerFile) {
+		++file->More;
+		file->Changed = true;
+		return;
+	}
+	file->Messages.push_back(
 	    StoredMessage{KeepText(set, message.Text), static_cast<unsigned>(message.Text.size()),
 	                  static_cast<unsigned short>(message.Line),
 	                  static_cast<unsigned short>(message.Column), message.Level, message.OwnWords});
+	file->Changed = true;
+	++set.Kept;
+	set.TextBytes += message.Text.size();
+}
+
+bool AnyDiagnostic(const DiagnosticSet &set)
+{
+	return set.Errors + set.Warnings + set.Notes > 0;
 }
 
 // Appends one diagnostic: its range, severity, source and text.
@@ -119,47 +155,90 @@ static void AppendDiagnostic(std::string &out, const StoredMessage &message)
 	out += "\"}";
 }
 
+// Appends a note at the top of a file, after its diagnostics.
+static void AppendNote(std::string &body, bool first, size_t count, const char *oneText, const char *manyText,
+                       size_t bound, const char *where)
+{
+	body += first ? "" : ",";
+	body += "{\"range\":";
+	AppendRange(body, 0, 0);
+	body += ",\"severity\":3,\"source\":\"asmfilter\",\"message\":\"";
+	AppendNumber(body, static_cast<long long>(count));
+	body += count == 1 ? oneText : manyText;
+	body += " (at most ";
+	AppendNumber(body, static_cast<long long>(bound));
+	body += where;
+	body += ")\"}";
+}
+
 // The body of each publication, kept for the next one so that its room is
 // made once.
 static std::string Body;
 
-// One publishDiagnostics message for uri with the messages given.
-static void Publish(std::string_view uri, const std::vector<StoredMessage> &messages, size_t more)
+// One publishDiagnostics message for a file; the first file of the set also
+// says what the bounds over all files left out.
+static void Publish(const DiagnosticSet &set, const FileDiagnostics &file)
+{
+	std::string &body = Body;
+	body.clear();
+	body += "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":\"";
+	body += file.Uri;
+	body += "\",\"diagnostics\":[";
+	for (size_t k = 0; k < file.Messages.size(); ++k) {
+		if (k > 0)
+			body += ',';
+		AppendDiagnostic(body, file.Messages[k]);
+	}
+	bool first = file.Messages.empty();
+	if (file.More > 0) {
+		AppendNote(body, first, file.More, " more message of this file is not shown",
+		           " more messages of this file are not shown", MaxDiagnosticsPerFile, " a file");
+		first = false;
+	}
+	if (&file == &set.Files.front() && set.LeftOutInAll > 0)
+		AppendNote(body, first, set.LeftOutInAll, " more message of this build is not shown",
+		           " more messages of this build are not shown", MaxDiagnosticsInAll,
+		           " and 4 MiB of text in all");
+	body += "]}}";
+	SendToClient(body);
+}
+
+// An empty list for uri.
+static void Clear(std::string_view uri)
 {
 	std::string &body = Body;
 	body.clear();
 	body += "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":\"";
 	body += uri;
-	body += "\",\"diagnostics\":[";
-	for (size_t k = 0; k < messages.size(); ++k) {
-		if (k > 0)
-			body += ',';
-		AppendDiagnostic(body, messages[k]);
-	}
-	if (more > 0) {
-		body += messages.empty() ? "" : ",";
-		body += "{\"range\":";
-		AppendRange(body, 0, 0);
-		body += ",\"severity\":3,\"source\":\"asmfilter\",\"message\":\"";
-		AppendNumber(body, static_cast<long long>(more));
-		body += more == 1 ? " more message of this file is not shown"
-		                  : " more messages of this file are not shown";
-		body += " (at most ";
-		AppendNumber(body, MaxDiagnosticsPerFile);
-		body += " a file)\"}";
-	}
-	body += "]}}";
+	body += "\",\"diagnostics\":[]}}";
 	SendToClient(body);
 }
 
-void PublishDiagnostics(const DiagnosticSet &set, std::vector<std::string> &published)
+// The first file carries the note of what the bounds over all files left
+// out: it changes whenever that count does.
+static size_t LeftOutPublished;
+
+void PublishChanged(DiagnosticSet &set)
 {
-	static const std::vector<StoredMessage> NoMessages;
-	for (const FileDiagnostics &file : set.Files)
-		Publish(file.Uri, file.Messages, file.More);
+	if (!set.Files.empty() && set.LeftOutInAll != LeftOutPublished) {
+		set.Files.front().Changed = true;
+		LeftOutPublished = set.LeftOutInAll;
+	}
+	for (FileDiagnostics &file : set.Files) {
+		if (!file.Changed)
+			continue;
+		Publish(set, file);
+		file.Changed = false;
+	}
+}
+
+void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published)
+{
+	PublishChanged(set);
+	LeftOutPublished = 0;
 	for (const std::string &uri : published)
 		if (set.ByUri.find(uri) == set.ByUri.end())
-			Publish(uri, NoMessages, 0);
+			Clear(uri);
 	published.clear();
 	for (const FileDiagnostics &file : set.Files)
 		published.push_back(file.Uri);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The diagnostics of one build, gathered by file, and their publication:
-// every file with diagnostics gets all of them in one message, and a file
-// that had diagnostics after the last build and has none now an empty list.
+// every file with diagnostics gets all of them in one message, as they come
+// during the build and once more at its end if they changed, and a file
+// that had diagnostics after the last build and has none now gets an empty
+// list at the end. Summary lines are no diagnostics: they are kept apart for
+// the build's log. What is kept is bounded, whatever the build prints.
 #pragma once
 
 #include "decode/messages.h"
@@ -15,6 +18,14 @@
 // The most diagnostics published for one file; the rest are counted, and
 // said in one note after them.
 inline constexpr size_t MaxDiagnosticsPerFile = 1000;
+
+// The most diagnostics kept over all files of a build, and the most bytes of
+// their texts; the rest are counted, and said in one note on the first file.
+inline constexpr size_t MaxDiagnosticsInAll = 20000;
+inline constexpr size_t MaxTextBytesInAll = 4 << 20;
+
+// The most summary lines kept for the build's log.
+inline constexpr size_t MaxSummaryLines = 20;
 
 // A message as it was read: its text's raw bytes are kept in the set's
 // store, and converted only when published.
@@ -31,6 +42,7 @@ struct FileDiagnostics {
 	std::string Uri;
 	std::vector<StoredMessage> Messages; // at most MaxDiagnosticsPerFile
 	size_t More = 0;                     // how many more were left out
+	bool Changed = true;                 // since it was last published
 };
 
 // The texts of the messages, in blocks that never move.
@@ -44,15 +56,28 @@ struct DiagnosticSet {
 	bool AnyFile = false;                          // LastRaw is set
 	std::vector<std::unique_ptr<char[]>> Blocks;   // the texts
 	size_t BlockUsed = TextBlockSize;              // of the last block
-	size_t Errors = 0, Warnings = 0, Notes = 0;    // every message, left out or not
+	size_t Kept = 0;                               // diagnostics kept, over all files
+	size_t TextBytes = 0;                          // the bytes of their texts
+	size_t LeftOutInAll = 0;                       // left out by the bounds over all files
+	size_t Errors = 0, Warnings = 0, Notes = 0;    // every diagnostic, left out or not
+	std::vector<std::string> Summary;              // the first summary lines, as shown on a line
+	size_t SummaryLeftOut = 0;                     // the others
 };
 
-// Adds a message as a diagnostic of the file its name means to the
-// DiagnosticSet given as context (StartUriNaming has been called); a
-// MessageSink.
+// Adds a message to the DiagnosticSet given as context (StartUriNaming has
+// been called): a summary line to its summary, any other as a diagnostic of
+// the file its name means; a MessageSink.
 void AddDiagnostic(const ShownMessage &message, void *context);
 
-// Publishes the set: each file's diagnostics, then an empty list for each of
-// published (the files published with diagnostics before) that has none now.
+// Whether any diagnostic was added (left out or not).
+bool AnyDiagnostic(const DiagnosticSet &set);
+
+// Publishes the files whose diagnostics changed since they were last
+// published, each with its whole list, during a build.
+void PublishChanged(DiagnosticSet &set);
+
+// Publishes the set at the build's end: each file whose list changed since
+// it was last published, then an empty list for each of published (the
+// files published with diagnostics after the last build) that has none now.
 // published becomes the files of this set.
-void PublishDiagnostics(const DiagnosticSet &set, std::vector<std::string> &published);
+void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published);

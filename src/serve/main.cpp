@@ -78,16 +78,6 @@ static void Start()
 	StartBuilds(Settings);
 }
 
-// The filter beside the server's own program, else the one on PATH.
-static std::string FilterProgram()
-{
-	std::string folder = ProgramFolder();
-	std::string beside = AbsolutePath(folder, std::string("asmfilter") + ProgramSuffix());
-	if (!folder.empty() && IsProgramFile(beside))
-		return beside;
-	return "asmfilter";
-}
-
 static int UsageError(const char *problem)
 {
 	LogLine("%s (see asmfilter-lsp --help)", problem);
@@ -122,7 +112,6 @@ int main(int argc, char **argv)
 		return UsageError(problem.c_str());
 	}
 	Settings.Resolve = Options.Resolve;
-	Settings.Filter = FilterProgram();
 	WhenClientGone(ClientGone);
 
 	Server server;

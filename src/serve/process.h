@@ -44,8 +44,9 @@ Process *StartProcess(const std::vector<std::string> &argv, const std::string &f
 void StopProcess(Process *process);
 
 // Waits until the process itself has ended; it is not yet forgotten, so that
-// StopProcess may still be called.
-void WaitForProcess(Process *process);
+// StopProcess may still be called. Gives its exit status, or 128 plus the
+// number of the signal that ended it.
+int WaitForProcess(Process *process);
 
 // Ends what is left of the process's group (a process it started that still
 // runs) and forgets the process. Comes after WaitForProcess.

@@ -111,12 +111,13 @@ void StopProcess(Process *process)
 
 // Waits without reaping: the group keeps its number until EndProcess, so
 // that a StopProcess in between cannot reach another group.
-void WaitForProcess(Process *process)
+int WaitForProcess(Process *process)
 {
-	siginfo_t info;
+	siginfo_t info{};
 	while (waitid(P_PID, static_cast<id_t>(process->Pid), &info, WEXITED | WNOWAIT) != 0 &&
 	       errno == EINTR) {
 	}
+	return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
 
 void EndProcess(Process *process)

@@ -201,9 +201,13 @@ void StopProcess(Process *process)
 	TerminateJobObject(process->Job, 1);
 }
 
-void WaitForProcess(Process *process)
+int WaitForProcess(Process *process)
 {
 	WaitForSingleObject(process->Handle, INFINITE);
+	DWORD code = 0;
+	if (!GetExitCodeProcess(process->Handle, &code))
+		return 1;
+	return static_cast<int>(code);
 }
 
 void EndProcess(Process *process)

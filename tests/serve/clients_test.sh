@@ -3,7 +3,9 @@
 # The language server's diagnostics in the real clients: Neovim's built-in
 # client (headless) and Emacs' eglot (batch) open a file of a tree of
 # DOS-named files, whose build is the assembler's console log (cat stands
-# in for the assembler), and see its messages on the right lines. Each is
+# in for the assembler), and see its messages on the right lines: a fatal
+# error without a line number in its own words on the first line, and no
+# summary line among the problems. Each is
 # set up by the shipped file under editors/lsp/, as a user would. Eglot
 # shows each message after its source, "asmfilter: ".
 #
@@ -32,6 +34,7 @@ printf '%s\r\n' 'Assembliere MAIN.ASM' 'MAIN.ASM : Fehler in Zeile 17 : Unbekann
 	'INC\IO.INC : Warnung in Zeile 8 : Operand wird auf 8 Bit gek'$'\x81''rzt' \
 	'MAIN.ASM : Warnung in Zeile 42 : Sprungziel zu weit entfernt' \
 	'MAIN.ASM : Hinweis in Zeile 5 : Segment beginnt nicht auf Wortgrenze' \
+	'MAIN.ASM : Fataler Fehler : Include-Datei INC\DISK.INC nicht gefunden' \
 	'Assemblierzeit:     0.42 Sekunden' 'Restspeicher:       412 KByte' >"$work/tree/build.log"
 
 expect() {
@@ -47,8 +50,7 @@ neovim)
 			fail "neovim ended with $? on $file: $(cat "$work/$(basename $file).txt" 2>/dev/null)"
 	done
 	expect "$work/main.asm.txt" <<'END'
-1|info|Assemblierzeit:     0.42 Sekunden
-1|info|Restspeicher:       412 KByte
+1|error|Fataler Fehler : Include-Datei INC\DISK.INC nicht gefunden
 5|info|Hinweis : Segment beginnt nicht auf Wortgrenze
 17|error|Fehler : Unbekannter Befehl "MOVX"
 42|warning|Warnung : Sprungziel zu weit entfernt
@@ -64,8 +66,7 @@ eglot)
 			fail "emacs ended with $? on $file: $(tail -n 5 "$work/emacs.err")"
 	done
 	expect "$work/main.asm.txt" <<'END'
-1|eglot-note|asmfilter: Assemblierzeit:     0.42 Sekunden
-1|eglot-note|asmfilter: Restspeicher:       412 KByte
+1|eglot-error|asmfilter: Fataler Fehler : Include-Datei INC\DISK.INC nicht gefunden
 5|eglot-note|asmfilter: Hinweis : Segment beginnt nicht auf Wortgrenze
 17|eglot-error|asmfilter: Fehler : Unbekannter Befehl "MOVX"
 42|eglot-warning|asmfilter: Warnung : Sprungziel zu weit entfernt

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A build for the language server's tests, for Linux and Windows alike:
 //
-//   fake_build [--count FILE] [--sleep MS] [--errors TEXT] [--child FILE] OUTPUT
+//   fake_build [--count FILE] [--sleep MS] [--errors TEXT] [--child FILE]
+//              [--pause MS] [--status N] OUTPUT
 //
 // Adds "start" to FILE, says TEXT on standard error, waits MS
-// milliseconds, writes the bytes of OUTPUT to standard output and adds
-// "end" to FILE. With --child it first starts a copy of itself that touches
-// FILE every 100 ms for a minute: a process of the build that the server
-// must end with it.
+// milliseconds, writes the bytes of OUTPUT to standard output, adds "end"
+// to FILE and ends with status N (3 unless given, as an assembler that found
+// errors). With --pause it writes OUTPUT a line at a time (up to each LF),
+// waiting MS milliseconds after each but the last. With --child it first
+// starts a copy of itself that touches FILE every 100 ms for a minute: a
+// process of the build that the server must end with it.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +60,7 @@ static void StartChild(const char *self, const char *file)
 int main(int argc, char **argv)
 {
 	const char *count = nullptr, *errors = nullptr, *child = nullptr, *output = nullptr;
-	int sleep = 0;
+	int sleep = 0, pause = -1, status = 3;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--beat") == 0 && i + 1 < argc)
 			return Heartbeat(argv[i + 1]);
@@ -65,6 +68,10 @@ int main(int argc, char **argv)
 			count = argv[++i];
 		else if (std::strcmp(argv[i], "--sleep") == 0 && i + 1 < argc)
 			sleep = std::atoi(argv[++i]);
+		else if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc)
+			pause = std::atoi(argv[++i]);
+		else if (std::strcmp(argv[i], "--status") == 0 && i + 1 < argc)
+			status = std::atoi(argv[++i]);
 		else if (std::strcmp(argv[i], "--errors") == 0 && i + 1 < argc)
 			errors = argv[++i];
 		else if (std::strcmp(argv[i], "--child") == 0 && i + 1 < argc)
@@ -85,9 +92,16 @@ int main(int argc, char **argv)
 	if (output != nullptr) {
 		std::ifstream in(output, std::ios::binary);
 		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-		std::fflush(stdout);
+		for (size_t at = 0; at < bytes.size();) {
+			size_t lineEnd = pause < 0 ? std::string::npos : bytes.find('\n', at);
+			size_t n = lineEnd == std::string::npos ? bytes.size() - at : lineEnd + 1 - at;
+			std::fwrite(bytes.data() + at, 1, n, stdout);
+			std::fflush(stdout);
+			at += n;
+			if (pause >= 0 && at < bytes.size())
+				std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+		}
 	}
 	Note(count, "end");
-	return 3; // as an assembler that found errors: the server does not look
+	return status;
 }

@@ -39,7 +39,9 @@ class Client:
                 if name.strip().lower() == "content-length":
                     length = int(value.strip())
             body = out.read(length)
-            self.messages.put(json.loads(body.decode("utf-8")))
+            message = json.loads(body.decode("utf-8"))
+            message["_at"] = time.monotonic()  # when it arrived, for tests of timing
+            self.messages.put(message)
 
     def _read_errors(self):
         self.stderr = self.process.stderr.read()

@@ -282,6 +282,8 @@ def expected_diagnostics(ws, stream, options=()):
     severity = {"error": 1, "warning": 2, "note": 3}
     by_path = {}
     for m in decode_json(ws, stream, options):
+        if m["column"] == 1:
+            continue  # a summary line goes to the log, not to the problems
         column = 0 if m["column"] in (0, 256) else m["column"] - 1
         line = max(m["line"] - 1, 0)
         by_path.setdefault(m["file"], []).append(
@@ -652,6 +654,109 @@ def test_progress():
         ws.remove()
 
 
+# ---- As they come, and what the user must know at the end.
+
+PROGRESS = {"window": {"workDoneProgress": True}}
+
+
+def build_end(client, timeout=30):
+    """Answers the build's request for a progress token and waits for the
+    progress's end; gives its message."""
+    create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", timeout)
+    client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
+    token = create["params"]["token"]
+    finish = client.wait_for(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == token and
+                             m["params"]["value"]["kind"] == "end", timeout)
+    return finish["params"]["value"]["message"]
+
+
+def shown(client):
+    return [m["params"] for m in client.seen if m.get("method") == "window/showMessage"]
+
+
+def test_published_as_they_come():
+    """A build that pauses between its lines: each message is published
+    before the next line is written, a line without a line number in its
+    own words on the file's first line, and the final lists at the end."""
+    ws = Workspace()
+    try:
+        make_tree(ws)
+        lines = [b"Assembliere MAIN.ASM", b"MAIN.ASM : Fehler in Zeile 3 : eins",
+                 b"INC\\IO.INC : Warnung in Zeile 4 : zwei",
+                 b"MAIN.ASM : Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden"]
+        ws.write(b"".join(line + b"\r\n" for line in lines))
+        pause = 4.0
+        client = start(ws, ["--pause", str(int(pause * 1000))], capabilities=PROGRESS)
+        started = time.monotonic()
+        arrivals = {}  # text: seconds after the start when first published
+        final = {}
+        message = build_end(client, timeout=40)
+        for m in client.seen:
+            if m.get("method") == "textDocument/publishDiagnostics":
+                final[path_of(m["params"]["uri"])] = [d["message"] for d in m["params"]["diagnostics"]]
+        for m in client.seen:
+            if m.get("method") == "textDocument/publishDiagnostics":
+                for d in m["params"]["diagnostics"]:
+                    arrivals.setdefault(d["message"], m["_at"] - started)
+        # Line k of the log is written at k * pause seconds after the build starts.
+        check(arrivals.get("Fehler : eins", 99) < 2 * pause - 0.5, "eins published at %s" % arrivals)
+        check(arrivals.get("Warnung : zwei", 99) < 3 * pause - 0.5, "zwei published at %s" % arrivals)
+        main = os.path.join(ws.root, "main.asm")
+        check(final.get(main) == ["Fehler : eins", "Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden"],
+              "main.asm at the end: %s" % final)
+        check(message == "2 errors, 1 warning", "progress: %s" % message)
+        end(client)
+    finally:
+        ws.remove()
+
+
+def test_log_warnings():
+    """A log whose lines end with LF alone, and output that is neither a
+    stream nor holds a line the filter takes, are said once each."""
+    ws = Workspace()
+    try:
+        for output, said in ((b"Assembliere MAIN.ASM\nMAIN.ASM : Fehler in Zeile 3 : x\n", "only a CR"),
+                             (b"Bad command or file name\r\n", "neither a message stream nor an assembler's log")):
+            ws.write(output)
+            client = start(ws, ["--status", "0"], capabilities=PROGRESS)
+            build_end(client)
+            client.collect(0.5)
+            warnings = [m for m in shown(client) if m["type"] == 2]
+            check(len(warnings) == 1 and said in warnings[0]["message"], "%r: %s" % (output, shown(client)))
+            end(client)
+    finally:
+        ws.remove()
+
+
+def test_failed_build_says_so():
+    """A build that fails and gives no message, or cannot start, says so
+    with its status and its last words on standard error; its progress ends
+    "failed". A build that fails with messages is an assembly with errors."""
+    ws = Workspace()
+    try:
+        ws.write(b"")
+        client = start(ws, ["--status", "9", "--errors", "ASM.EXE: keine Datei MAIN.ASM"], capabilities=PROGRESS)
+        message = build_end(client)
+        errors = [m for m in shown(client) if m["type"] == 1]
+        check(len(errors) == 1 and "status 9" in errors[0]["message"] and
+              "ASM.EXE: keine Datei MAIN.ASM" in errors[0]["message"], "%s" % shown(client))
+        check(message.startswith("failed"), "progress: %s" % message)
+        end(client)
+
+        client = start(ws, command=["no-such-build-command-here"], capabilities=PROGRESS)
+        message = build_end(client)
+        check(message.startswith("failed"), "progress: %s" % message)
+        end(client)
+
+        ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
+        client = start(ws, ["--status", "1"], capabilities=PROGRESS)
+        message = build_end(client)
+        check(message == "1 error, 0 warnings" and shown(client) == [], "%s; %s" % (message, shown(client)))
+        end(client)
+    finally:
+        ws.remove()
+
+
 GROUPS = {
     "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers,
                   test_client_gone],
@@ -662,6 +767,7 @@ GROUPS = {
     "shutdown": [test_shutdown_stops_the_build],
     "output": [test_stream_and_console_log, test_what_the_build_left_running, test_trouble],
     "progress": [test_progress],
+    "live": [test_published_as_they_come, test_log_warnings, test_failed_build_says_so],
 }
 
 

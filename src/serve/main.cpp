@@ -69,7 +69,6 @@ static bool Configure(const std::string &workspace, bool progress, const std::ve
 		Settings.Drives[k] = options.Folders.Drives[k] == nullptr
 		                         ? std::string()
 		                         : AbsolutePath(workspace, options.Folders.Drives[k]);
-	LogLine("workspace %s; build: %s", workspace.c_str(), Settings.Command.front().c_str());
 	return true;
 }
 

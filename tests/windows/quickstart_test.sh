@@ -88,6 +88,12 @@ grep -q 'four programs' "$quickstart" || fail "the quick start does not name the
 "${wine[@]}" reg delete 'HKCU\Environment' /v PATH /f >/dev/null 2>&1
 said 'setx PATH "%PATH%;C:\Tools\asmfilter"'
 [ "$status" -eq 0 ] || fail "setx: $status, $(cat "$work/out")"
+# Wine's setx writes nothing: the user's Path is set as the quick start's
+# other way, the settings dialog, sets it, in the registry.
+grep -qF '(or in System settings, Environment variables, the user'"'"'s Path)' "$quickstart" ||
+	fail "QUICKSTART.txt no longer names the settings dialog"
+"${wine[@]}" reg add 'HKCU\Environment' /v PATH /d 'C:\Tools\asmfilter' /f >/dev/null 2>&1 ||
+	fail "the user's Path cannot be set"
 said 'asmfilter-decode --version'
 [ "$status" -eq 0 ] && grep -q '^asmfilter-decode ' "$work/out" || fail "a new console finds no decoder: $(cat "$work/out")"
 
@@ -110,7 +116,7 @@ END
 # assembler and a clean build; the messages shown in each, no summary line.
 awk '/build.cmd in the project folder:/ { grab = 1; next } grab && /^$/ && n { exit }
 	grab && /^       / { print substr($0, 8) "\r"; n++ }' "$quickstart" >"$prefix/drive_c/Proj/build.cmd"
-[ "$(wc -l <"$prefix/drive_c/Proj/build.cmd")" -eq 3 ] || fail "QUICKSTART.txt no longer holds build.cmd"
+[ "$(wc -l <"$prefix/drive_c/Proj/build.cmd")" -eq 4 ] || fail "QUICKSTART.txt no longer holds build.cmd"
 for case in "errors||1|2" "errors|0|4|2" "missing||1|0" "clean||0|0"; do
 	IFS='|' read -r kind level expected count <<<"$case"
 	assembler "$kind" "$level"

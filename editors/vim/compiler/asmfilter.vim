@@ -71,7 +71,7 @@ let s:options = get(b:, 'asmfilter_decode_options', get(g:, 'asmfilter_decode_op
 	\ '--drive C=. --fail-on error --no-summary'))
 if s:windows
 	let s:decode = 'asmfilter-decode ' . s:options . ' asm.log'
-	let s:pipeline = '((' . s:assembler . ' $* >asm.log || (' . s:decode . ' & exit 1)) && ' . s:decode . ')'
+	let s:pipeline = '(' . s:assembler . ' $* >asm.log & if errorlevel 1 (' . s:decode . ' & exit 1) else ' . s:decode . ')'
 else
 	let s:pipefail = &shell =~# '\v(bash|zsh|ksh)[^/]*$' ? 'set -o pipefail; ' : ''
 	let s:pipeline = s:pipefail . s:assembler . ' $* | asmfilter-decode ' . s:options

@@ -11,4 +11,4 @@
 ;; an error, and --no-summary leaves the summary lines out, which are no
 ;; problems.
 ((nil . ((compile-command
-          . "(assemble.cmd MAIN.ASM > asm.log || (asmfilter-decode --drive C=. --fail-on error --no-summary asm.log & exit 1)) && asmfilter-decode --drive C=. --fail-on error --no-summary asm.log"))))
+          . "assemble.cmd MAIN.ASM > asm.log & if errorlevel 1 (asmfilter-decode --drive C=. --no-summary asm.log & exit 1) else asmfilter-decode --drive C=. --fail-on error --no-summary asm.log"))))

@@ -3,7 +3,8 @@
 # The benchmark in one command: builds the release programs and measures the
 # filter, then the decoder and what its name lookup costs, then the start-up
 # of all three and the sandbox's cost per byte, then the language server
-# against the decoder.
+# against the decoder, then the decoder reading a log directly against the
+# filter and the decoder in a pipeline.
 # Not part of the tests. Extra arguments go to bench.py (e.g. --runs 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,4 +27,5 @@ python3 bench/decode_bench.py build/release build/bench || status=1
 python3 bench/names_bench.py build/release build/bench || status=1
 python3 bench/startup_bench.py build/release build/release-unconfined build/bench || status=1
 python3 bench/lsp_bench.py build/release build/bench || status=1
+python3 bench/console_bench.py build/release build/bench || status=1
 exit "$status"

@@ -36,7 +36,7 @@ cmake --build --preset fuzz -j "$jobs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-targets=(filter explain text_to_int32 decoder lsp)
+targets=(filter explain text_to_int32 decoder console lsp)
 for target in "${targets[@]}"; do
 	mkdir -p "$work/$target"
 	# New inputs go to the scratch folder; the corpus in the tree is only read.

@@ -32,8 +32,10 @@ void StartUnnumbered(UnnumberedFiles &files)
 }
 
 // Gives sink the unnumbered message of the file record noted last, when no
-// message followed it, and forgets it.
-static void TakeUnnumbered(UnnumberedFiles &files, MessageSink sink, void *context)
+// message followed it, and forgets it. Its text is the decoder's own words,
+// or its line's, from which its level and kind come as a message's do.
+static void TakeUnnumbered(UnnumberedFiles &files, std::string_view text, bool ownWords, MessageSink sink,
+                           void *context)
 {
 	if (!files.Pending)
 		return;
@@ -42,11 +44,11 @@ static void TakeUnnumbered(UnnumberedFiles &files, MessageSink sink, void *conte
 	                        std::string_view(files.File, files.Length),
 	                        0,
 	                        0,
-	                        UnnumberedText,
-	                        Level::Error,
-	                        std::string_view(),
+	                        text,
+	                        ownWords ? Level::Error : LevelOf(NoColumn, text),
+	                        ownWords ? std::string_view() : KindOf(NoColumn, text),
 	                        true,
-	                        true};
+	                        ownWords};
 	sink(message, context);
 }
 
@@ -57,7 +59,7 @@ void MessagesOfRecord(UnnumberedFiles &files, const StreamRecord &record, Messag
 		sink(MessageOf(record), context);
 		return;
 	}
-	TakeUnnumbered(files, sink, context);
+	TakeUnnumbered(files, UnnumberedText, true, sink, context);
 	if (record.Kind != RecordKind::File)
 		return;
 	files.Pending = true;
@@ -69,22 +71,10 @@ void MessagesOfRecord(UnnumberedFiles &files, const StreamRecord &record, Messag
 void MessagesAtEnd(UnnumberedFiles &files, const StreamEnd &end, MessageSink sink, void *context)
 {
 	if (end.Kind == StreamEndKind::Complete)
-		TakeUnnumbered(files, sink, context);
+		TakeUnnumbered(files, UnnumberedText, true, sink, context);
 }
 
 void MessagesOfWords(UnnumberedFiles &files, std::string_view words, MessageSink sink, void *context)
 {
-	if (!files.Pending)
-		return;
-	files.Pending = false;
-	ShownMessage message = {files.Offset,
-	                        std::string_view(files.File, files.Length),
-	                        0,
-	                        0,
-	                        words,
-	                        LevelOf(NoColumn, words),
-	                        KindOf(NoColumn, words),
-	                        true,
-	                        false};
-	sink(message, context);
+	TakeUnnumbered(files, words, false, sink, context);
 }

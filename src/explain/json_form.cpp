@@ -71,6 +71,11 @@ void AppendLineAsJson(std::string &out, const ConsoleLine &line)
 	if (line.Verdict == LineVerdict::Diagnostic || line.Verdict == LineVerdict::NumberRejected) {
 		out += ",\"number_text\":";
 		AppendString(out, line.NumberText);
+		out += line.KeywordMissing ? ",\"keyword_missing\":true" : ",\"keyword_missing\":false";
+	}
+	if (line.Verdict == LineVerdict::NumberRejected) {
+		out += ",\"words\":";
+		AppendString(out, line.Words);
 	}
 	AppendRecords(out, line);
 	out += "}\n";

@@ -81,14 +81,22 @@ static void AppendDetails(std::string &out, const ConsoleLine &line)
 			AppendQuoted(out, line.NumberText);
 			out += ')';
 		}
+		if (line.KeywordMissing)
+			out += "; no \"Zeile\" in it: the four bytes behind the kind went in its place";
 		return;
 	case LineVerdict::NumberRejected:
+		// The host tools that read the log show its words as a message
+		// without a line; the stream has no room for them.
 		out += ": ";
 		AppendRecords(out, line);
-		out += "; line-number text ";
-		AppendQuoted(out, line.NumberText);
-		out += "; the line: ";
-		AppendQuoted(out, line.Read);
+		out += "; its words, a message without a line: ";
+		AppendQuoted(out, line.Words);
+		if (line.KeywordMissing) {
+			out += "; no \"Zeile\" in it";
+		} else {
+			out += "; line-number text ";
+			AppendQuoted(out, line.NumberText);
+		}
 		return;
 	}
 }

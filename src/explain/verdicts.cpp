@@ -66,7 +66,7 @@ const char *VerdictReason(LineVerdict verdict)
 	case LineVerdict::NoSeparator:
 		return "a diagnostic candidate without \" : \"";
 	case LineVerdict::NumberRejected:
-		return "the line-number text does not convert";
+		return "no usable line number";
 	case LineVerdict::Diagnostic:
 		return "its line number converts";
 	}

@@ -2,7 +2,7 @@
 // The words for each verdict, shared by the output forms.
 #pragma once
 
-#include "filter/line_events.h"
+#include "console/console_line.h"
 
 // What the filter does with the line, in a few words ("dropped",
 // "main file", ...).

@@ -48,36 +48,25 @@ static Progress Shown;
 // The files published with diagnostics by the last build.
 static std::vector<std::string> Published;
 
-// Says something to the user in a message window: type 1 is an error, 2 a
-// warning.
-static void ShowMessage(int type, const std::string &text)
+// Says something to the user, unless the builds were stopped: type 1 is an
+// error, 2 a warning.
+static void Say(int type, const std::string &text)
 {
-	if (Cancelled)
-		return;
-	std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":";
-	AppendNumber(body, type);
-	body += ",\"message\":\"";
-	AppendJsonText(body, text);
-	body += "\"}}";
-	SendToClient(body);
+	if (!Cancelled)
+		ShowMessage(type, text);
 }
 
 static void ShowError(const std::string &text)
 {
-	ShowMessage(1, text);
+	Say(1, text);
 }
 
-// Puts a line in the client's log: type 3 is information, 4 a log line.
-static void LogMessage(int type, std::string_view text)
+// Puts a line in the client's log, unless the builds were stopped: type 3 is
+// information, 4 a log line.
+static void Log(int type, std::string_view text)
 {
-	if (Cancelled)
-		return;
-	std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"window/logMessage\",\"params\":{\"type\":";
-	AppendNumber(body, type);
-	body += ",\"message\":\"";
-	AppendJsonText(body, text);
-	body += "\"}}";
-	SendToClient(body);
+	if (!Cancelled)
+		LogMessage(type, text);
 }
 
 static std::string TokenOf(unsigned number)
@@ -240,7 +229,7 @@ static void ForwardErrors(PipeEnd errors)
 		std::string_view text(line.data(), length);
 		if (lineEnds && !text.empty() && text.back() == '\r')
 			text.remove_suffix(1);
-		LogMessage(4, text);
+		Log(4, text);
 		if (lineEnds)
 			KeepErrorLine(text);
 		line.erase(0, length);
@@ -295,9 +284,9 @@ static std::string SayHowItEnded(int status)
 {
 	const DiagnosticSet &set = Output.Set;
 	for (const std::string &line : set.Summary)
-		LogMessage(3, line);
+		Log(3, line);
 	if (set.SummaryLeftOut > 0)
-		LogMessage(3, std::to_string(set.SummaryLeftOut) + " more summary lines");
+		Log(3, std::to_string(set.SummaryLeftOut) + " more summary lines");
 	std::string summary =
 	    Counted(set.Errors, "error", "errors") + ", " + Counted(set.Warnings, "warning", "warnings");
 	bool failedQuietly = status != 0 && !AnyDiagnostic(set);
@@ -326,7 +315,7 @@ static std::string SayHowItEnded(int status)
 	if (Output.Log && Output.End.Kind == StreamEndKind::Complete &&
 	    (!failedQuietly || Output.Console.LineFeedLine != 0) &&
 	    LogWarning(Output.Console, what.c_str(), warning, sizeof warning))
-		ShowMessage(2, std::string("asmfilter-lsp: ") + warning);
+		Say(2, std::string("asmfilter-lsp: ") + warning);
 	return summary;
 }
 
@@ -384,6 +373,7 @@ static void RunBuild()
 	}
 	leader.join();
 	Finish(build);
+	EndLeftovers();
 	errors.join();
 	ClosePipe(errRead);
 	if (Cancelled || !readable)

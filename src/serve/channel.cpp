@@ -49,6 +49,29 @@ void LogLine(const char *format, ...)
 	va_end(args);
 }
 
+// One window/showMessage or window/logMessage.
+static void SendWindowMessage(const char *method, int type, std::string_view text)
+{
+	std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"window/";
+	body += method;
+	body += "\",\"params\":{\"type\":";
+	AppendNumber(body, type);
+	body += ",\"message\":\"";
+	AppendJsonText(body, text);
+	body += "\"}}";
+	SendToClient(body);
+}
+
+void ShowMessage(int type, std::string_view text)
+{
+	SendWindowMessage("showMessage", type, text);
+}
+
+void LogMessage(int type, std::string_view text)
+{
+	SendWindowMessage("logMessage", type, text);
+}
+
 void AppendJsonText(std::string &out, std::string_view text)
 {
 	AppendHostShown(out, text, EscapeStyle::Json);

@@ -18,8 +18,16 @@ void SendClientMessagesTo(void (*sink)(std::string_view body));
 // gone): called once, with the system's words; it does not return.
 void WhenClientGone(void (*gone)(const char *reason));
 
+// Says text to the user in a message window (window/showMessage): type 1
+// is an error, 2 a warning, 3 information.
+void ShowMessage(int type, std::string_view text);
+
+// Puts text in the client's log (window/logMessage): type 3 is information,
+// 4 a log line.
+void LogMessage(int type, std::string_view text);
+
 // Writes "asmfilter-lsp: " and the formatted message as one line on standard
-// error.
+// error: for what cannot reach the client.
 void LogLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends a JSON string body of the server's own words or of host bytes

@@ -104,18 +104,27 @@ static std::string PercentDecoded(std::string_view text)
 	return out;
 }
 
+// A file: URI names its path in one of RFC 8089's forms: "file:/p" (no
+// authority), "file:///p" (an empty one) or "file://host/p".
 bool PathOfFileUri(std::string_view uri, std::string &path)
 {
-	static constexpr std::string_view Scheme = "file://";
+	static constexpr std::string_view Scheme = "file:";
 	if (uri.size() < Scheme.size())
 		return false;
 	for (size_t k = 0; k < Scheme.size(); ++k)
 		if ((uri[k] | (k < 4 ? 0x20 : 0)) != Scheme[k])
 			return false;
 	uri.remove_prefix(Scheme.size());
-	size_t slash = uri.find('/');
-	std::string_view authority = uri.substr(0, slash);
-	std::string_view rest = slash == std::string_view::npos ? std::string_view("/") : uri.substr(slash);
+	std::string_view authority;
+	if (uri.starts_with("//")) {
+		uri.remove_prefix(2);
+		size_t slash = uri.find('/');
+		authority = uri.substr(0, slash);
+		uri = slash == std::string_view::npos ? std::string_view("/") : uri.substr(slash);
+	} else if (!uri.starts_with("/")) {
+		return false;
+	}
+	std::string_view rest = uri;
 	size_t query = rest.find_first_of("?#");
 	rest = rest.substr(0, query);
 	bool windows = WindowsPaths();

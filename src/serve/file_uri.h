@@ -26,9 +26,10 @@ bool StartUriNaming(const NameFolders &folders, const std::string &workspace, st
 // the client finds its own documents.
 void AppendDiagnosticUri(std::string &out, std::string_view raw);
 
-// The host path of a file: URI (percent-decoded; on Windows with its drive
-// and backslashes); false for another scheme or a host other than
-// localhost.
+// The host path of a file: URI in any of RFC 8089's forms (file:/p,
+// file:///p, file://localhost/p; percent-decoded; on Windows with its drive
+// and backslashes, and another host as a share); false for another scheme,
+// or on POSIX a host other than localhost.
 bool PathOfFileUri(std::string_view uri, std::string &path);
 
 // True when path is absolute on this host.

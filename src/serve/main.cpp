@@ -29,6 +29,7 @@ static BuildSettings Settings;
 [[noreturn]] static void End(int status)
 {
 	StopBuilds();
+	EndLeftovers();
 	std::_Exit(status);
 }
 
@@ -38,6 +39,7 @@ static void ClientGone(const char *reason)
 {
 	LogLine("cannot write to the client: %s", reason);
 	KillBuilds();
+	EndLeftovers();
 	std::_Exit(StatusTrouble);
 }
 
@@ -69,6 +71,8 @@ static bool Configure(const std::string &workspace, bool progress, const std::ve
 		Settings.Drives[k] = options.Folders.Drives[k] == nullptr
 		                         ? std::string()
 		                         : AbsolutePath(workspace, options.Folders.Drives[k]);
+	LogMessage(3, "asmfilter-lsp " ASMFILTER_VERSION ": workspace " + workspace +
+	                  "; build: " + Settings.Command.front());
 	return true;
 }
 
@@ -91,6 +95,7 @@ static void Say(const char *text)
 
 int main(int argc, char **argv)
 {
+	WatchOverBuilds(KillBuilds);
 	LetWritesFail();
 	HostArguments(argc, argv);
 	switch (ParseServeOptions(argc, argv, Options)) {

@@ -52,6 +52,20 @@ int WaitForProcess(Process *process);
 // runs) and forgets the process. Comes after WaitForProcess.
 void EndProcess(Process *process);
 
+// Has the builds stopped whenever the server ends, however it ends. Called
+// first in main, before any other thread starts: on POSIX SIGTERM, SIGINT and
+// SIGHUP (also sent when the server's parent, the editor, dies) call stop,
+// then EndLeftovers, and then end the server as the signal does; the server
+// also becomes the parent of every process a build leaves behind, so that
+// EndLeftovers reaches a process that left the build's group. On Windows the
+// job object ends a build whole with the server, and this does nothing.
+void WatchOverBuilds(void (*stop)());
+
+// Ends every process the builds left running, and waits (a few seconds at
+// most) until they are gone; none of a build may be running any more but as
+// one of them.
+void EndLeftovers();
+
 // The folder that holds the running program, as an absolute path; empty
 // when the system does not say.
 std::string ProgramFolder();

@@ -4,13 +4,20 @@
 #include "serve/process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -126,6 +133,106 @@ void EndProcess(Process *process)
 	while (waitpid(process->Pid, nullptr, 0) < 0 && errno == EINTR) {
 	}
 	delete process;
+}
+
+// The signals that end the server, and with it its builds.
+static void EndingSignals(sigset_t &set)
+{
+	sigemptyset(&set);
+	sigaddset(&set, SIGTERM);
+	sigaddset(&set, SIGINT);
+	sigaddset(&set, SIGHUP);
+}
+
+// The signals are taken by one thread of their own; every other thread
+// inherits them blocked. A build starts with none blocked (StartProcess).
+static void TakeSignals(void (*stop)())
+{
+	sigset_t set;
+	EndingSignals(set);
+	int signal = 0;
+	while (sigwait(&set, &signal) != 0) {
+	}
+	stop();
+	EndLeftovers();
+	std::signal(signal, SIG_DFL);
+	pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+	raise(signal);
+	_exit(128 + signal);
+}
+
+void WatchOverBuilds(void (*stop)())
+{
+	prctl(PR_SET_CHILD_SUBREAPER, 1);
+	pid_t parent = getppid();
+	prctl(PR_SET_PDEATHSIG, SIGHUP);
+	sigset_t set;
+	EndingSignals(set);
+	pthread_sigmask(SIG_BLOCK, &set, nullptr);
+	std::thread(TakeSignals, stop).detach();
+	// A parent that died before it could be watched is said at once.
+	if (getppid() != parent)
+		kill(getpid(), SIGHUP);
+}
+
+// The processes whose parent is the server: those that still run, and those
+// that have ended and are not yet waited for.
+static std::vector<pid_t> Children(std::vector<pid_t> &ended)
+{
+	std::vector<pid_t> children;
+	pid_t self = getpid();
+	DIR *proc = opendir("/proc");
+	if (proc == nullptr)
+		return children;
+	while (struct dirent *entry = readdir(proc)) {
+		char *end = nullptr;
+		long pid = std::strtol(entry->d_name, &end, 10);
+		if (end == entry->d_name || *end != 0 || pid == self)
+			continue;
+		char path[64];
+		std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+		FILE *stat = std::fopen(path, "r");
+		if (stat == nullptr)
+			continue;
+		char line[512];
+		size_t n = std::fread(line, 1, sizeof line - 1, stat);
+		std::fclose(stat);
+		line[n] = 0;
+		// "PID (NAME) STATE PPID ...": the name may hold anything, so the
+		// fields are read after its last ')'.
+		const char *close = std::strrchr(line, ')');
+		char state = 0;
+		long ppid = 0;
+		if (close == nullptr || std::sscanf(close + 1, " %c %ld", &state, &ppid) != 2 || ppid != self)
+			continue;
+		if (state == 'Z' || state == 'X')
+			ended.push_back(static_cast<pid_t>(pid));
+		else
+			children.push_back(static_cast<pid_t>(pid));
+	}
+	closedir(proc);
+	return children;
+}
+
+// Every running child is killed, with its group when it leads one; what it
+// leaves becomes the server's child in turn, and is killed in the next
+// round. Those that have ended are waited for, so that none stays a zombie.
+void EndLeftovers()
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	for (;;) {
+		std::vector<pid_t> ended;
+		std::vector<pid_t> children = Children(ended);
+		for (pid_t child : ended)
+			waitpid(child, nullptr, WNOHANG);
+		if (children.empty() || std::chrono::steady_clock::now() > deadline)
+			return;
+		for (pid_t child : children) {
+			kill(-child, SIGKILL);
+			kill(child, SIGKILL);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
 }
 
 std::string ProgramFolder()

@@ -218,6 +218,11 @@ void EndProcess(Process *process)
 	delete process;
 }
 
+// The job object ends a build whole when the server ends.
+void WatchOverBuilds(void (*)()) {}
+
+void EndLeftovers() {}
+
 std::string ProgramFolder()
 {
 	wchar_t path[32768];

@@ -51,25 +51,42 @@ static void SendError(const json *id, int code, std::string_view message)
 	SendToClient(body);
 }
 
+// Says to the user that the workspace the client named is no folder of this
+// machine, and where the builds run instead.
+static void WarnOfWorkspace(const std::string &uri, const std::string &instead)
+{
+	ShowMessage(2, "asmfilter-lsp: the workspace " + uri +
+	                   " is no folder of this machine (a file: URI is); the builds run in " + instead);
+}
+
 // The workspace folder: the first of workspaceFolders, else rootUri, else
-// rootPath, else the folder the server runs in. A URI that is no file: URI
-// is passed over.
+// rootPath, else the folder the server runs in. A URI that names no folder
+// here (another scheme or another host) is said, and passed over.
 static std::string WorkspaceOf(const Server &server, const json &params)
 {
 	std::string path;
+	std::string refused;
+	std::string workspace = server.Current;
 	const json *folders = Member(params, "workspaceFolders");
-	if (folders != nullptr && folders->is_array() && !folders->empty()) {
-		const std::string *uri = StringMember(folders->front(), "uri");
-		if (uri != nullptr && PathOfFileUri(*uri, path))
-			return AbsolutePath(server.Current, path);
-	}
+	const std::string *first = folders != nullptr && folders->is_array() && !folders->empty()
+	                               ? StringMember(folders->front(), "uri")
+	                               : nullptr;
 	const std::string *root = StringMember(params, "rootUri");
-	if (root != nullptr && PathOfFileUri(*root, path))
-		return AbsolutePath(server.Current, path);
 	const std::string *rootPath = StringMember(params, "rootPath");
-	if (rootPath != nullptr && !rootPath->empty())
-		return AbsolutePath(server.Current, *rootPath);
-	return server.Current;
+	if (first != nullptr && PathOfFileUri(*first, path)) {
+		workspace = AbsolutePath(server.Current, path);
+	} else if (root != nullptr && PathOfFileUri(*root, path)) {
+		workspace = AbsolutePath(server.Current, path);
+		refused = first != nullptr ? *first : "";
+	} else if (rootPath != nullptr && !rootPath->empty()) {
+		workspace = AbsolutePath(server.Current, *rootPath);
+		refused = first != nullptr ? *first : root != nullptr ? *root : "";
+	} else {
+		refused = first != nullptr ? *first : root != nullptr ? *root : "";
+	}
+	if (!refused.empty())
+		WarnOfWorkspace(refused, workspace);
+	return workspace;
 }
 
 // Whether the client said capabilities.window.workDoneProgress: true.

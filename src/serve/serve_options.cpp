@@ -88,8 +88,9 @@ const char *ServeHelpText()
 	       "COMMAND runs, with no shell, in the workspace folder after 'initialized', after\n"
 	       "every save and on the command asmfilter.build; never two at once. Its standard\n"
 	       "output is the message stream when it begins with the stream's signature,\n"
-	       "otherwise the assembler's console output, which goes through asmfilter first.\n"
-	       "Its standard error goes to the client's log. Its exit status does not count.\n"
+	       "otherwise the assembler's console log, read with the filter's own rules. Its\n"
+	       "standard error goes to the client's log; a build that fails without a message\n"
+	       "is shown as an error with its status.\n"
 	       "\n"
 	       "  --dir DIR          the folder the assembler ran in: relative file names are\n"
 	       "                     looked up from there (default: the workspace folder; a\n"
@@ -107,9 +108,11 @@ const char *ServeHelpText()
 	       "the command line's; COMMAND must come from one of the two.\n"
 	       "\n"
 	       "Each message is one diagnostic, on the file the decoder names, at its line and\n"
-	       "column, with the decoder's level and text; at most 1000 a file. The server\n"
-	       "writes no file and runs no other command than COMMAND and asmfilter.\n"
+	       "column, with the decoder's level and text, published as they come; at most\n"
+	       "1000 a file and 20000 in all. Summary lines go to the client's log. The server\n"
+	       "writes no file and runs no other command than COMMAND.\n"
 	       "\n"
 	       "Exit status: 0 after shutdown and exit; 1 exit without shutdown, the end of the\n"
-	       "input without them, or a header with no valid Content-Length; 2 a usage error.\n";
+	       "input without them, or a header with no valid Content-Length; 2 a usage error;\n"
+	       "SIGTERM, SIGINT and SIGHUP end it (and its build) as they end any program.\n";
 }

@@ -96,8 +96,18 @@ run_dosbox 'D:\ASM.COM' MAIN.ASM
 printf 'INCLUDE FEHLT.INC\r\n' >"$project/main.asm"
 run_dosbox 'D:\ASM.COM' MAIN.ASM
 [ "$status" -eq 2 ] || check_failed "a missing include ended with $status, not 2"
-grep -q $'^Fataler Fehler : Include-Datei FEHLT.INC nicht gefunden\r$' "$work/out" ||
+grep -q $'^MAIN.ASM : Fataler Fehler : Include-Datei FEHLT.INC nicht gefunden\r$' "$work/out" ||
 	check_failed "the fatal error is not in the log: $(cat -A "$work/out")"
+# Read as the log it is, the fatal error keeps its words, in every form.
+(cd "$project" && "$bin/asmfilter-decode" --drive C=. <"$work/out") >"$work/lines" 2>&1
+grep -qx 'main.asm: error: Fataler Fehler : Include-Datei FEHLT.INC nicht gefunden' "$work/lines" ||
+	check_failed "the fatal error's words are lost in the lines: $(cat "$work/lines")"
+(cd "$project" && "$bin/asmfilter-decode" --sarif --drive C=. <"$work/out") | python3 -c '
+import json, sys
+results = json.load(sys.stdin)["runs"][0]["results"]
+texts = [r["message"]["text"] for r in results if r["level"] == "error"]
+sys.exit(0 if texts == ["Fataler Fehler : Include-Datei FEHLT.INC nicht gefunden"] else "%s" % texts)
+' || check_failed "the fatal error's words are lost in SARIF"
 project="$work/my project"
 
 # The command line goes to DOS in CP437 (the stand-in names the main file

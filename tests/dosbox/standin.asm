@@ -17,8 +17,10 @@
 ;   ;!>TEXT         gives  TEXT, as it is, on a line of its own
 ;   INCLUDE NAME    reads NAME (a DOS path) in place
 ;
-; An include file that cannot be opened is a fatal error: the log ends there
-; and the errorlevel is 2. Otherwise it writes the object file (FILE with the
+; An include file that cannot be opened is a fatal error of the file that
+; includes it, without a line number ("MAIN.ASM : Fataler Fehler :
+; Include-Datei NAME nicht gefunden"): the log ends there and the errorlevel
+; is 2. Otherwise it writes the object file (FILE with the
 ; extension OBJ; it holds nothing of use), errors or not, the log ends with
 ; the summary block and the errorlevel is 1 when a "Fehler" was reported,
 ; else 0. /E:n ends with
@@ -76,6 +78,7 @@ start:
 	cmp byte [stopped], 0
 	jne .fatal
 	mov si, main_name
+	mov bx, main_name
 	mov di, fatal_main
 	call print_missing
 .fatal:
@@ -355,6 +358,7 @@ handle_line:
 	jnc .included
 	cmp byte [stopped], 0
 	jne .stop
+	mov bx, [bp+F_NAME]
 	mov di, fatal_include
 	call print_missing
 .stop:
@@ -364,10 +368,15 @@ handle_line:
 	clc
 	ret
 
-; Says that the file named by SI cannot be read, in the words at DI: the
-; fatal error that ends the log.
+; Says that the file named by SI cannot be read, in the words at DI, as a
+; message of the file named by BX (the one that includes it): the fatal
+; error that ends the log, with no line number.
 print_missing:
 	push si
+	mov si, bx
+	call print
+	mov si, separator
+	call print
 	mov si, di
 	call print
 	pop si

@@ -13,6 +13,7 @@ groups below, or all."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -113,6 +114,8 @@ def end(client, status=0):
     client.notify("exit")
     got = client.close()
     check(got == status, "exit status %s, expected %s; stderr: %s" % (got, status, client.stderr))
+    # In normal running the server's words go to the client, none to standard error.
+    check(WINDOWS or client.stderr == b"", "the server wrote on standard error: %s" % client.stderr)
 
 
 def decode_json(ws, stream, options=()):
@@ -571,7 +574,8 @@ def test_stream_and_console_log():
             client = start(ws, ["--errors", said])
             got = {path_of(u): d for u, d in wait_published(client, len(expected)).items()}
             check(got == expected, "%s: %s" % ("stream" if output is stream else "log", got))
-            logs = [m["params"] for m in client.seen if m.get("method") == "window/logMessage"]
+            logs = [m["params"] for m in client.seen if m.get("method") == "window/logMessage" and
+                    m["params"]["type"] == 4]
             check(logs == [{"type": 4, "message": said}], "the build's standard error: %s" % logs)
             end(client)
     finally:
@@ -701,7 +705,7 @@ def test_published_as_they_come():
         # Line k of the log is written at k * pause seconds after the build starts.
         check(arrivals.get("Fehler : eins", 99) < 2 * pause - 0.5, "eins published at %s" % arrivals)
         check(arrivals.get("Warnung : zwei", 99) < 3 * pause - 0.5, "zwei published at %s" % arrivals)
-        main = os.path.join(ws.root, "main.asm")
+        main = host_path(os.path.join(ws.root, "main.asm"))
         check(final.get(main) == ["Fehler : eins", "Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden"],
               "main.asm at the end: %s" % final)
         check(message == "2 errors, 1 warning", "progress: %s" % message)
@@ -757,6 +761,188 @@ def test_failed_build_says_so():
         ws.remove()
 
 
+# ---- The server's end, by signal or with its parent, and its bounds.
+
+def pids_in_file(path, count, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path) as f:
+                pids = [int(p) for p in f.read().split()]
+            if len(pids) >= count:
+                return pids
+        time.sleep(0.05)
+    raise Failure("the build did not start its processes")
+
+
+def group_members(group):
+    """The running processes of a process group (Linux)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and alive(int(entry)):
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[2]) == group:
+                    found.append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    return found
+
+
+# A build that runs for ever, with a grandchild that left its process group
+# (and its session); both write their process numbers into pids.
+FOREVER = ["sh", "-c", 'echo $$ >>pids; setsid sh -c "echo \\$\\$ >>pids; exec sleep 3999" & exec sleep 3999']
+
+
+def test_signals_end_the_build():
+    """SIGTERM, SIGINT and SIGHUP end the server as they end any program, and
+    no process of its build is left: neither of its group nor one that left
+    it."""
+    if WINDOWS:
+        return
+    ws = Workspace()
+    try:
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            pids = os.path.join(ws.root, "pids")
+            if os.path.exists(pids):
+                os.remove(pids)
+            client = start(ws, command=FOREVER)
+            build, grandchild = pids_in_file(pids, 2)
+            check(alive(build) and alive(grandchild), "the build runs")
+            client.process.send_signal(sig)
+            status = client.process.wait(10)
+            client.close()
+            check(status == -sig, "%s: status %s" % (sig.name, status))
+            time.sleep(0.2)
+            left = [p for p in (build, grandchild) if alive(p)] + group_members(build)
+            check(left == [], "%s: processes left: %s" % (sig.name, left))
+    finally:
+        ws.remove()
+
+
+def test_parent_death_ends_the_build():
+    """When the editor dies, the server ends and its build with it, though
+    its input stays open."""
+    if WINDOWS:
+        return
+    ws = Workspace()
+    try:
+        pids = os.path.join(ws.root, "pids")
+        # A command run in the background reads /dev/null unless told otherwise.
+        parent = Client(["sh", "-c", 'exec 3<&0; "$@" <&3 3<&- & echo $! >server.pid; wait', "sh", SERVER, "--",
+                         *FOREVER], cwd=ws.root)
+        parent.initialize(host_path(ws.root))
+        build, grandchild = pids_in_file(pids, 2)
+        server_pid = pids_in_file(os.path.join(ws.root, "server.pid"), 1)[0]
+        parent.process.kill()
+        deadline = time.monotonic() + 10
+        while alive(server_pid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(not alive(server_pid), "the server outlived its parent")
+        left = [p for p in (build, grandchild) if alive(p)] + group_members(build)
+        check(left == [], "processes left: %s" % left)
+        parent.close()
+    finally:
+        ws.remove()
+
+
+def test_memory_is_bounded():
+    """200,000 messages of 3 KB over 2,000 files: the server's peak memory
+    stays under 64 MB, and one note on the first file says how many were
+    left out."""
+    if WINDOWS:
+        return
+    ws = Workspace()
+    try:
+        generator = os.path.join(ws.root, "many.py")
+        with open(generator, "w") as f:
+            f.write("""import sys
+out = sys.stdout.buffer
+out.write(b"BI#PIP#OK\\0")
+text = b"Fehler : " + b"x" * 3000
+for k in range(200000):
+    name = b"F%04d.ASM" % (k % 2000)
+    line = k // 2000 + 1
+    out.write(b"\\0" + name + b"\\0\\1" + bytes([line & 255, line >> 8, 0, 1]) + text + b"\\0")
+out.write(b"\\x7f")
+""")
+        client = start(ws, command=[sys.executable, generator], capabilities=PROGRESS)
+        message = build_end(client, timeout=300)
+        check(message == "200000 errors, 0 warnings", "progress: %s" % message)
+        with open("/proc/%d/status" % client.process.pid) as f:
+            peak = [int(line.split()[1]) for line in f if line.startswith("VmHWM:")][0]
+        check(peak < 64 * 1024, "peak %d KB" % peak)
+        final = {}
+        for m in client.seen:
+            if m.get("method") == "textDocument/publishDiagnostics":
+                final[m["params"]["uri"]] = m["params"]["diagnostics"]
+        kept = sum(1 for diagnostics in final.values() for d in diagnostics if d["severity"] == 1)
+        notes = [d["message"] for diagnostics in final.values() for d in diagnostics
+                 if "more messages of this build are not shown" in d["message"]]
+        check(len(notes) == 1 and kept > 0 and int(notes[0].split()[0]) == 200000 - kept,
+              "%d kept; the notes: %s" % (kept, notes))
+        end(client)
+    finally:
+        ws.remove()
+
+
+def test_standard_error_cut_between_characters():
+    """A line of the build's standard error longer than a log message goes in
+    pieces that each hold whole UTF-8 characters, and together the line."""
+    if WINDOWS:
+        return
+    ws = Workspace()
+    try:
+        line = "a" * 4095 + "\u00e9" + "b" * 10
+        client = start(ws, command=["sh", "-c", 'printf "%s\\n" "$0" >&2', line], capabilities=PROGRESS)
+        build_end(client)
+        client.collect(0.5)
+        pieces = [m["params"]["message"] for m in client.seen if m.get("method") == "window/logMessage" and
+                  m["params"]["type"] == 4]
+        check(len(pieces) == 2 and "".join(pieces) == line and "\\x" not in "".join(pieces),
+              "pieces: %s" % [p[-3:] for p in pieces])
+        end(client)
+    finally:
+        ws.remove()
+
+
+def test_workspace_uri_forms():
+    """file: URIs in each of RFC 8089's forms name the folder; another host
+    or another scheme is said, with the folder the builds run in instead."""
+    if WINDOWS:
+        return
+    ws = Workspace()
+    try:
+        ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
+        quoted = uri_of(ws.root)[len("file://"):]
+        for uri in ("file:" + quoted, "file://" + quoted, "file://localhost" + quoted, "FILE://" + quoted):
+            client = server(ws, command=[FAKE_BUILD, "build.out"])
+            client.response(client.request("initialize", {"processId": None, "rootUri": uri, "capabilities": {},
+                                                          "workspaceFolders": [{"uri": uri, "name": "w"}]}))
+            client.notify("initialized", {})
+            got = wait_published(client, 1)
+            check([path_of(u) for u in got] == [os.path.join(ws.root, "A.ASM")], "%s: %s" % (uri, list(got)))
+            check(shown(client) == [], "%s: %s" % (uri, shown(client)))
+            end(client)
+        elsewhere = tempfile.mkdtemp(prefix="asmfilter-lsp-cwd-")
+        try:
+            for uri in ("file://otherhost" + quoted, "untitled:Untitled-1"):
+                client = Client([SERVER, "--", FAKE_BUILD, "build.out"], cwd=elsewhere)
+                client.response(client.request("initialize", {"processId": None, "rootUri": uri,
+                                                              "capabilities": {}}))
+                warnings = shown(client)
+                check(len(warnings) == 1, "%s: %s" % (uri, warnings))
+                warning = warnings[0]
+                check(warning["type"] == 2 and uri in warning["message"] and elsewhere in warning["message"],
+                      "%s: %s" % (uri, warning))
+                end(client)
+        finally:
+            shutil.rmtree(elsewhere, ignore_errors=True)
+    finally:
+        ws.remove()
+
+
 GROUPS = {
     "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers,
                   test_client_gone],
@@ -768,6 +954,8 @@ GROUPS = {
     "output": [test_stream_and_console_log, test_what_the_build_left_running, test_trouble],
     "progress": [test_progress],
     "live": [test_published_as_they_come, test_log_warnings, test_failed_build_says_so],
+    "ends": [test_signals_end_the_build, test_parent_death_ends_the_build, test_memory_is_bounded,
+             test_standard_error_cut_between_characters, test_workspace_uri_forms],
 }
 
 

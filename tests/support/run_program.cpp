@@ -23,11 +23,12 @@ static void Fail(const char *what)
 	throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-std::string ReadFor(int fd, size_t want)
+// Reads fd into got until done says so, the input ends or five seconds
+// have passed.
+template <typename Done> static void ReadInto(int fd, std::string &got, Done done)
 {
-	std::string got;
 	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (got.size() < want && std::chrono::steady_clock::now() < until) {
+	while (!done() && std::chrono::steady_clock::now() < until) {
 		struct pollfd p = {fd, POLLIN, 0};
 		if (poll(&p, 1, 100) <= 0)
 			continue;
@@ -37,7 +38,19 @@ std::string ReadFor(int fd, size_t want)
 			break;
 		got.append(buf, static_cast<size_t>(n));
 	}
+}
+
+std::string ReadFor(int fd, size_t want)
+{
+	std::string got;
+	ReadInto(fd, got, [&] { return got.size() >= want; });
 	return got;
+}
+
+bool ReadUntil(int fd, const std::string &text, std::string &got)
+{
+	ReadInto(fd, got, [&] { return got.find(text) != std::string::npos; });
+	return got.find(text) != std::string::npos;
 }
 
 std::string ReadAll(int fd)

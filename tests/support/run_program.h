@@ -78,6 +78,9 @@ Terminal OpenRawTerminal();
 // Reads a descriptor until want bytes have come or five seconds have passed:
 // for output that must arrive while the program still runs.
 std::string ReadFor(int fd, size_t want);
+// Reads a descriptor into got until it holds text, the input ends or five
+// seconds have passed; whether it holds it.
+bool ReadUntil(int fd, const std::string &text, std::string &got);
 // Reads a descriptor to its end.
 std::string ReadAll(int fd);
 std::string ReadFile(const std::string &path);

@@ -38,6 +38,7 @@ for page in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 	if grep -q $'\b' "$root/man/$page.txt"; then fail "man/$page.txt holds overstrikes"; fi
 	grep -q 'EXIT STATUS' "$root/man/$page.txt" || fail "man/$page.txt does not read as the man page"
 	# The Windows text: no sandbox, no Linux signals, tables laid out.
+	# (Lines are justified: blanks are squeezed before the words are looked for.)
 	tr -s ' ' <"$root/man/$page.txt" | grep -q 'The Windows programs run without a sandbox' ||
 		fail "man/$page.txt does not say what the Windows program does"
 	if grep -qE 'SIGPIPE|confines itself|^ *l l\.' "$root/man/$page.txt"; then

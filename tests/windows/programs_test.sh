@@ -291,6 +291,20 @@ for log in session.log big.log; do
 	cmp -s "$work/cmd.out" "$work/linux.out" || fail "the pipeline in cmd.exe on $log: other output than Linux"
 	grep -q 'gekürzt' "$work/cmd.out" || fail "the pipeline in cmd.exe on $log: no umlaut shown"
 	pass
+	# The decoder reads the log itself, from cmd.exe's pipe, as on Linux.
+	"${wine[@]}" cmd.exe /c "type $log | asmfilter-decode.exe" >"$work/cmd.out"
+	"$linux/asmfilter-decode" <"$log" >"$work/linux.out"
+	cmp -s "$work/cmd.out" "$work/linux.out" && pass ||
+		fail "the decoder on the log in cmd.exe on $log: other output than Linux"
+done
+# A fatal error's words, and a log whose lines end with LF alone, as on Linux.
+printf 'Assembliere MAIN.ASM\r\nMAIN.ASM : Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden\r\n' >fatal.log
+printf 'Assembliere MAIN.ASM\nMAIN.ASM : Fehler in Zeile 3 : x\n' >lf.log
+for log in fatal.log lf.log; do
+	"${wine[@]}" cmd.exe /c "type $log | asmfilter-decode.exe 2>&1" >"$work/cmd.out"
+	"$linux/asmfilter-decode" <"$log" >"$work/linux.out" 2>&1
+	cmp -s <(tr -d '\r' <"$work/cmd.out") "$work/linux.out" && pass ||
+		fail "the decoder on $log in cmd.exe: $(cat "$work/cmd.out")"
 done
 
 # On a console: Ctrl-C, and the umlauts.

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: MIT
+// asmfilter-decode on the assembler's console log itself: every form shows
+// what it shows of the stream the filter makes of the same log, but that a
+// line without a usable line number keeps its words; each message is out as
+// soon as its line has ended; a log the filter cannot read is warned of.
+#include "support/run_program.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+static const std::string Decoder = ASMFILTER_DECODE_PATH;
+static const std::string Filter = ASMFILTER_PATH;
+static const std::string Explainer = ASMFILTER_EXPLAIN_PATH;
+
+static RunResult RunOn(const std::string &program, const std::string &input,
+                       const std::vector<std::string> &args, int chunk = 0)
+{
+	RunOptions options;
+	options.Input = input;
+	options.Args = args;
+	options.ChunkSize = chunk;
+	if (chunk > 0)
+		options.In = InputKind::SeqPacket;
+	return RunProgram(program, options);
+}
+
+// The log through the filter and the decoder, as the host's stream.
+static RunResult ThroughTheStream(const std::string &log, const std::vector<std::string> &args)
+{
+	RunResult stream = RunOn(Filter, log, {});
+	EXPECT_EQ(stream.ExitStatus, 0);
+	return RunOn(Decoder, stream.Output, args);
+}
+
+static std::string Lines(std::initializer_list<std::string> lines, const std::string &end = "\r\n")
+{
+	std::string log;
+	for (const std::string &line : lines)
+		log += line + end;
+	return log;
+}
+
+static std::string ReadExample()
+{
+	return ReadFile(std::string(ASMFILTER_SOURCE_DIR) + "/examples/session.log");
+}
+
+struct LogCase {
+	const char *Name;
+	std::string Log;
+};
+
+// Logs of every kind of line, without a line the filter cannot number.
+static std::vector<LogCase> NumberedLogs()
+{
+	std::string longLine = "MAIN.ASM : Fehler in Zeile 9 : " + std::string(300, 'x');
+	std::string longName = std::string(260, 'N') + " : Fehler in Zeile 2 : lang";
+	return {
+	    {"the sample log", ReadExample()},
+	    {"main-file lines, summary block, indented lines, lines without a separator",
+	     Lines({"Makroassembler", "", "Assembliere A.ASM", " Durchlauf 1",
+	            "A.ASM : Fehler in Zeile 3 : eins", "kein Trenner", "Assemblierzeit: 1 s",
+	            " eingerueckt im Block", "Restspeicher: 4 KByte", "Assembliere B.ASM",
+	            "B.ASM : Warnung in Zeile $1F Makro INIT : zwei", "B.ASM : Hinweis Zeile -65535 : drei",
+	            "Assemblierzeit: 2 s", "Restspeicher: 5 KByte"})},
+	    {"lines cut at 255 bytes", Lines({"Assembliere A.ASM", longLine, longName})},
+	    {"a lone CR ends a line, CR LF too",
+	     "Assembliere A.ASM\rA.ASM : Fehler in Zeile 1 : a\rA.ASM : "
+	     "Fehler in Zeile 2 : b\r\n\r\nA.ASM : Fehler in Zeile 3 : c"},
+	    {"0x1A ends the input", Lines({"Assembliere A.ASM", "A.ASM : Fehler in Zeile 1 : a"}) +
+	                                "A.ASM : Fehler in Zeile 2 : b\x1a" +
+	                                Lines({"A.ASM : Fehler in Zeile 3 : c"})},
+	    {"zero bytes and code-page bytes",
+	     Lines({std::string("Assembliere A\0B.ASM", 20),
+	            std::string("A.ASM : Fehler in Zeile 4 : t\0\x81\x94", 33)})},
+	};
+}
+
+static const std::vector<std::vector<std::string>> Forms = {
+    {}, {"--json"}, {"--github"}, {"--sarif"}, {"--records"}, {"--no-summary"}, {"--json", "--no-summary"}};
+
+// Read directly, in one piece and in pieces of 1 and 7 bytes, a log gives
+// the very bytes, errors and status that its stream gives, in every form.
+TEST(LogRoute, AgreesWithTheStream)
+{
+	for (const LogCase &c : NumberedLogs()) {
+		for (const std::vector<std::string> &form : Forms) {
+			std::vector<std::string> args = form;
+			args.insert(args.end(), {"--no-resolve", "--fail-on", "warning"});
+			RunResult expected = ThroughTheStream(c.Log, args);
+			for (int chunk : {0, 1, 7}) {
+				RunResult got = RunOn(Decoder, c.Log, args, chunk);
+				std::string what = std::string(c.Name) + ", " +
+				                   (form.empty() ? "lines" : form[0]) + ", pieces of " +
+				                   std::to_string(chunk);
+				EXPECT_EQ(got.Output, expected.Output) << what;
+				EXPECT_EQ(got.Errors, expected.Errors) << what;
+				EXPECT_EQ(got.ExitStatus, expected.ExitStatus) << what;
+			}
+		}
+	}
+}
+
+static std::vector<nlohmann::json> JsonLines(const std::string &text)
+{
+	std::vector<nlohmann::json> lines;
+	size_t at = 0;
+	for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+		lines.push_back(nlohmann::json::parse(text.substr(at, end - at)));
+	return lines;
+}
+
+// A line the filter cannot number gives, read directly, the message that
+// the stream's file record gives, in its place, but with the words the
+// explainer shows for it and a level from them; every other message is the
+// stream's.
+TEST(LogRoute, UnnumberedLinesKeepTheirWords)
+{
+	const std::string log = Lines(
+	    {"Assembliere MAIN.ASM", "MAIN.ASM : Fehler in Zeile 3 : davor",
+	     "MAIN.ASM : Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden",
+	     "KEIN.ASM : Warnung Zeile zw\x94lf : Operand fehlt", "C.ASM : Hinweis Zeile 9", "C.ASM : ohne",
+	     "MAIN.ASM : Fehler in Zeile 4 : danach", "Assemblierzeit: 1 s", "Restspeicher: 4 KByte"});
+	std::vector<nlohmann::json> stream =
+	    JsonLines(ThroughTheStream(log, {"--json", "--no-resolve"}).Output);
+	RunResult direct = RunOn(Decoder, log, {"--json", "--no-resolve"});
+	EXPECT_EQ(direct.ExitStatus, 0);
+	EXPECT_EQ(direct.Errors, "");
+	std::vector<nlohmann::json> got = JsonLines(direct.Output);
+	std::vector<std::string> words;
+	for (const nlohmann::json &line : JsonLines(RunOn(Explainer, log, {"--json"}).Output))
+		if (line.value("verdict", "") == "number_rejected")
+			words.push_back(line["words"]);
+	ASSERT_EQ(words.size(), 4u);
+	ASSERT_EQ(got.size(), stream.size());
+	size_t unnumbered = 0;
+	for (size_t k = 0; k < got.size(); ++k) {
+		if (stream[k]["line"] != 0) {
+			EXPECT_EQ(got[k], stream[k]) << k;
+			continue;
+		}
+		EXPECT_EQ(got[k]["file"], stream[k]["file"]) << k;
+		EXPECT_EQ(got[k]["line"], 0) << k;
+		EXPECT_EQ(got[k]["column"], 0) << k;
+		EXPECT_EQ(got[k]["text"], words[unnumbered]) << k;
+		++unnumbered;
+	}
+	EXPECT_EQ(unnumbered, 4u);
+	EXPECT_EQ(got[1]["text"], "Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden");
+	EXPECT_EQ(got[1]["level"], "error");
+	EXPECT_EQ(got[2]["text"], "Warnung Zeile zwölf : Operand fehlt");
+	EXPECT_EQ(got[2]["level"], "warning");
+	EXPECT_EQ(got[3]["level"], "note");
+	EXPECT_EQ(got[4]["text"], "ohne");
+
+	// In the lines form after the file, and counted by --fail-on error.
+	RunResult lines = RunOn(Decoder, log, {"--no-resolve", "--fail-on", "error"});
+	EXPECT_NE(lines.Output.find(
+	              "\nMAIN.ASM: error: Fataler Fehler : Include-Datei INC\\DISK.INC nicht gefunden\n"),
+	          std::string::npos)
+	    << lines.Output;
+	EXPECT_EQ(lines.ExitStatus, 4);
+	RunResult fatalOnly =
+	    RunOn(Decoder, Lines({"MAIN.ASM : Fataler Fehler : Datei MAIN.ASM nicht gefunden"}),
+	          {"--no-resolve", "--fail-on", "error"});
+	EXPECT_EQ(fatalOnly.Output, "MAIN.ASM: error: Fataler Fehler : Datei MAIN.ASM nicht gefunden\n");
+	EXPECT_EQ(fatalOnly.ExitStatus, 4);
+}
+
+// A writer that waits between lines: each line's message is out, in every
+// form that writes messages as they come, before the next line is written;
+// the input stays open all the while.
+TEST(LogRoute, EachMessageAsItsLineEnds)
+{
+	for (std::vector<std::string> form : {std::vector<std::string>{}, {"--json"}, {"--github"}}) {
+		RunOptions options;
+		options.Args = form;
+		options.Args.push_back("--no-resolve");
+		options.Out = OutputKind::Pipe;
+		options.KeepInputOpen = true;
+		Child child = Spawn(Decoder, options);
+		std::string all;
+		const char *lines[] = {"Assembliere MAIN.ASM\r\n", "MAIN.ASM : Fehler in Zeile 3 : eins\r\n",
+		                       "MAIN.ASM : Fataler Fehler : zwei\r",
+		                       "\nMAIN.ASM : Warnung in Zeile 5 : drei\r\n"};
+		const char *wanted[] = {nullptr, "eins", "zwei", "drei"};
+		for (int k = 0; k < 4; ++k) {
+			ASSERT_EQ(write(child.InputFd, lines[k], std::strlen(lines[k])),
+			          static_cast<ssize_t>(std::strlen(lines[k])));
+			if (wanted[k] == nullptr)
+				continue;
+			EXPECT_TRUE(ReadUntil(child.OutputFd, wanted[k], all))
+			    << (form.empty() ? "lines" : form[0]) << ": " << wanted[k]
+			    << " is not out before the next line";
+		}
+		RunResult r = Finish(child, options);
+		EXPECT_EQ(r.ExitStatus, 0);
+	}
+}
+
+// A log the filter cannot read as the assembler's is warned of, once, on
+// standard error; the filter itself says nothing, as ever.
+TEST(LogRoute, Warnings)
+{
+	struct {
+		const char *Name;
+		std::string Log;
+		std::string Warning;
+	} cases[] = {
+	    {"LF alone ends no line",
+	     Lines({"Assembliere MAIN.ASM", "MAIN.ASM : Fehler in Zeile 3 : x"}, "\n"),
+	     "asmfilter-decode: warning: standard input: line 1 holds an LF, but only a CR (or CR LF) ends a "
+	     "line "
+	     "of the assembler's log: lines that end with LF alone are read as one\n"},
+	    {"no line the filter takes", Lines({"Bad command or file name", " ", ""}),
+	     "asmfilter-decode: warning: standard input is neither a message stream nor an assembler's log: "
+	     "no "
+	     "line of it names a file, a summary or a diagnostic (asmfilter-explain shows how each is "
+	     "read)\n"},
+	    {"a log that is fine", Lines({"Assembliere MAIN.ASM"}), ""},
+	};
+	for (const auto &c : cases) {
+		for (int chunk : {0, 1}) {
+			RunResult r = RunOn(Decoder, c.Log, {}, chunk);
+			EXPECT_EQ(r.Errors, c.Warning) << c.Name;
+			EXPECT_EQ(r.ExitStatus, 0) << c.Name;
+		}
+		EXPECT_EQ(RunOn(Filter, c.Log, {}).Errors, "") << c.Name;
+	}
+	RunResult named = RunOn(Decoder, "", {WriteTempFile("hallo\n")});
+	EXPECT_NE(named.Errors.find("line 1 holds an LF"), std::string::npos) << named.Errors;
+}

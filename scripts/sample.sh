@@ -10,7 +10,7 @@ say "checking the build's packages"
 bash scripts/deps.sh build
 say "configuring the release build in build/release"
 cmake --preset release >/dev/null
-say "building the programs (the first time takes a minute or so)"
+say "building the programs (the first time takes some minutes)"
 cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 say "the sample log, examples/session.log, through the filter and the decoder:"
 build/release/asmfilter <examples/session.log | build/release/asmfilter-decode

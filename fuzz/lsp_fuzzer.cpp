@@ -25,10 +25,11 @@ static void Keep(std::string_view body)
 	Sent.emplace_back(body);
 }
 
-static void Configure(const std::string &workspace, bool)
+static bool Configure(const std::string &workspace, bool, const std::vector<std::string> &, std::string &)
 {
 	if (workspace.empty())
 		std::abort();
+	return true;
 }
 static void Nothing() {}
 static void Answered(std::string_view, bool) {}

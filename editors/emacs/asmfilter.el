@@ -10,6 +10,7 @@
 ;; from the init file:
 ;;
 ;;   (load "/usr/share/asmfilter/emacs/asmfilter.el")
+;;   (load "C:/Tools/asmfilter/editors/emacs/asmfilter.el")   ; the Windows ZIP
 ;;
 ;; The command M-x compile offers comes from the project's .dir-locals.el
 ;; (see dir-locals.el beside this file).

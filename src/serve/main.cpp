@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 static constexpr int StatusUsage = 2;
 static constexpr int StatusTrouble = 1;
@@ -42,18 +43,37 @@ static void ClientGone(const char *reason)
 	std::_Exit(StatusTrouble);
 }
 
-// The folders of the lookup, made absolute from the workspace folder.
-static void Configure(const std::string &workspace, bool progress)
+// The client's settings on top of the command line's, and the folders of
+// the lookup, made absolute from the workspace folder.
+static bool Configure(const std::string &workspace, bool progress, const std::vector<std::string> &settings,
+                      std::string &problem)
 {
+	ServeOptions options = Options;
+	if (!TakeClientSettings(settings, options)) {
+		problem = options.Problem;
+		return false;
+	}
+	if (std::string(options.Encoding) != Options.Encoding) {
+		CloseCodePage();
+		if (!OpenCodePage(options.Encoding)) {
+			problem = std::string("initializationOptions: unknown code page '") +
+			          options.Encoding + "'";
+			OpenCodePage(Options.Encoding);
+			return false;
+		}
+	}
+	Settings.Command = options.Command;
 	Settings.Workspace = workspace;
 	Settings.Progress = progress;
 	Settings.Dir =
-	    Options.Folders.Dir == nullptr ? workspace : AbsolutePath(workspace, Options.Folders.Dir);
+	    options.Folders.Dir == nullptr ? workspace : AbsolutePath(workspace, options.Folders.Dir);
 	for (int k = 0; k < 26; ++k)
-		if (Options.Folders.Drives[k] != nullptr)
-			Settings.Drives[k] = AbsolutePath(workspace, Options.Folders.Drives[k]);
-	LogMessage(3, "asmfilter-lsp " ASMFILTER_VERSION ": workspace " + workspace + "; build: " +
-	                  Settings.Command.front());
+		Settings.Drives[k] = options.Folders.Drives[k] == nullptr
+		                         ? std::string()
+		                         : AbsolutePath(workspace, options.Folders.Drives[k]);
+	LogMessage(3, "asmfilter-lsp " ASMFILTER_VERSION ": workspace " + workspace +
+	                  "; build: " + Settings.Command.front());
+	return true;
 }
 
 static void Start()
@@ -95,7 +115,6 @@ int main(int argc, char **argv)
 		    std::string("unknown code page '") + Options.Encoding + "' for --encoding";
 		return UsageError(problem.c_str());
 	}
-	Settings.Command = Options.Command;
 	Settings.Resolve = Options.Resolve;
 	WhenClientGone(ClientGone);
 

@@ -98,15 +98,94 @@ static bool TakesProgress(const json &params)
 	return progress != nullptr && progress->is_boolean() && progress->get<bool>();
 }
 
+// A string, as the member's setting; false when it is none.
+static bool TakeString(const json &value, const std::string &member, std::string &out, std::string &problem)
+{
+	if (value.is_string() && !value.get_ref<const std::string &>().empty()) {
+		out = value.get_ref<const std::string &>();
+		return true;
+	}
+	problem = "initializationOptions." + member + " must be a string that is not empty";
+	return false;
+}
+
+// The client's initializationOptions as the command line's options:
+// "dir" (a folder), "drive" (an object of drive letters and folders, or a
+// list of "X=DIR" as --drive takes them), "encoding" (a code page's name)
+// and "build" (the command and its arguments, a list of words). Nothing
+// else is taken, so that a misspelt member is said rather than passed over.
+static bool ClientSettings(const json &options, std::vector<std::string> &settings, std::string &problem)
+{
+	if (options.is_null())
+		return true;
+	if (!options.is_object()) {
+		problem = "initializationOptions must be an object (build, dir, drive, encoding)";
+		return false;
+	}
+	std::string value;
+	for (const auto &[member, given] : options.items()) {
+		if (member == "dir" || member == "encoding") {
+			if (!TakeString(given, member, value, problem))
+				return false;
+			settings.insert(settings.end(), {"--" + member, value});
+		} else if (member == "drive" && given.is_object()) {
+			for (const auto &[letter, folder] : given.items()) {
+				if (!TakeString(folder, "drive." + letter, value, problem))
+					return false;
+				settings.insert(settings.end(), {"--drive", letter + "=" + value});
+			}
+		} else if (member == "drive" && given.is_array()) {
+			for (const json &drive : given) {
+				if (!TakeString(drive, "drive", value, problem))
+					return false;
+				settings.insert(settings.end(), {"--drive", value});
+			}
+		} else if (member == "drive") {
+			problem =
+			    "initializationOptions.drive must be an object of drive letters and folders";
+			return false;
+		} else if (member != "build") {
+			problem = "initializationOptions: unknown member '" + member +
+			          "' (the server takes build, dir, drive and encoding)";
+			return false;
+		}
+	}
+	const json *build = Member(options, "build");
+	if (build == nullptr)
+		return true;
+	if (!build->is_array() || build->empty()) {
+		problem = "initializationOptions.build must be a list of words, the command first";
+		return false;
+	}
+	settings.push_back("--");
+	for (const json &word : *build) {
+		if (!word.is_string()) {
+			problem = "initializationOptions.build must be a list of words, the command first";
+			return false;
+		}
+		settings.push_back(word.get<std::string>());
+	}
+	return true;
+}
+
 static const char Capabilities[] =
     "{\"capabilities\":{\"positionEncoding\":\"utf-16\",\"textDocumentSync\":{\"openClose\":false,\"change\":"
     "0,"
     "\"save\":{\"includeText\":false}},\"executeCommandProvider\":{\"commands\":[\"asmfilter.build\"]}},"
     "\"serverInfo\":{\"name\":\"asmfilter-lsp\",\"version\":\"" ASMFILTER_VERSION "\"}}";
 
+// A client whose settings cannot be taken is answered with an error and
+// may initialize again.
 static void Initialize(Server &server, const json *id, const json &params)
 {
-	server.Hooks.Configure(WorkspaceOf(server, params), TakesProgress(params));
+	std::vector<std::string> settings;
+	std::string problem;
+	const json *options = Member(params, "initializationOptions");
+	if ((options != nullptr && !ClientSettings(*options, settings, problem)) ||
+	    !server.Hooks.Configure(WorkspaceOf(server, params), TakesProgress(params), settings, problem)) {
+		SendError(id, InvalidParams, problem);
+		return;
+	}
 	server.State = Phase::Initialized;
 	SendResult(id, Capabilities);
 }

@@ -7,11 +7,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ServerHooks {
-	// At initialize: the workspace folder (an absolute path) and whether the
-	// client takes work-done progress.
-	void (*Configure)(const std::string &workspace, bool progress);
+	// At initialize: the workspace folder (an absolute path), whether the
+	// client takes work-done progress, and the client's initializationOptions
+	// as command-line options (--dir DIR, --drive X=DIR, --encoding NAME,
+	// then -- and the build's words). False with the problem, which answers
+	// initialize as an error.
+	bool (*Configure)(const std::string &workspace, bool progress,
+	                  const std::vector<std::string> &settings, std::string &problem);
 	void (*Start)();                                // at initialized: the first build
 	void (*Build)();                                // a save, or the command asmfilter.build
 	void (*Stop)();                                 // at shutdown

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 ServeOptionsResult ParseServeOptions(int argc, char **argv, ServeOptions &options)
 {
@@ -47,18 +48,40 @@ ServeOptionsResult ParseServeOptions(int argc, char **argv, ServeOptions &option
 			return ServeOptionsResult::UsageError;
 		}
 	}
-	for (; i < argc; ++i)
-		options.Command.push_back(argv[i]);
-	if (options.Command.empty() || options.Command.front().empty()) {
-		std::snprintf(options.Problem, sizeof options.Problem, "no build command given (after --)");
-		return ServeOptionsResult::UsageError;
+	if (i < argc) {
+		if (argv[i][0] == 0) {
+			std::snprintf(options.Problem, sizeof options.Problem, "the build command is empty");
+			return ServeOptionsResult::UsageError;
+		}
+		options.Command.assign(argv + i, argv + argc);
 	}
 	return ServeOptionsResult::Run;
 }
 
+bool TakeClientSettings(const std::vector<std::string> &settings, ServeOptions &options)
+{
+	std::vector<char *> argv{const_cast<char *>("initializationOptions")};
+	for (const std::string &setting : settings)
+		argv.push_back(const_cast<char *>(setting.c_str()));
+	argv.push_back(nullptr);
+	if (ParseServeOptions(static_cast<int>(argv.size() - 1), argv.data(), options) !=
+	    ServeOptionsResult::Run) {
+		std::string problem = std::string("initializationOptions: ") + options.Problem;
+		std::snprintf(options.Problem, sizeof options.Problem, "%.*s",
+		              static_cast<int>(sizeof options.Problem - 1), problem.c_str());
+		return false;
+	}
+	if (options.Command.empty()) {
+		std::snprintf(options.Problem, sizeof options.Problem,
+		              "no build command: give it after -- or as initializationOptions.build");
+		return false;
+	}
+	return true;
+}
+
 const char *ServeHelpText()
 {
-	return "Usage: asmfilter-lsp [OPTION]... -- COMMAND [ARG]...\n"
+	return "Usage: asmfilter-lsp [OPTION]... [-- COMMAND [ARG]...]\n"
 	       "Serve the messages of a build to an editor as a language server (LSP 3.17,\n"
 	       "JSON-RPC with Content-Length framing on standard input and output).\n"
 	       "\n"
@@ -78,6 +101,11 @@ const char *ServeHelpText()
 	       "  --no-resolve       take file names as the stream has them\n"
 	       "  --help             show this help and exit\n"
 	       "  --version          show the version and exit\n"
+	       "\n"
+	       "The client may give the same at initialize, as initializationOptions: \"build\"\n"
+	       "(COMMAND and its arguments, a list of words), \"dir\", \"drive\" (an object of\n"
+	       "letters and folders, {\"C\": \".\"}) and \"encoding\". Each one given replaces\n"
+	       "the command line's; COMMAND must come from one of the two.\n"
 	       "\n"
 	       "Each message is one diagnostic, on the file the decoder names, at its line and\n"
 	       "column, with the decoder's level and text, published as they come; at most\n"

@@ -58,10 +58,21 @@ make_rule() {
 	rm -f "$project/MAIN.OBJ"
 	run_make "$project" 'ASSEMBLER=D:\\ASM.COM /E:3'
 	[ "$status" -ne 0 ] || check_failed "make ended with 0 when the assembler ended with 3: $(cat "$work/out")"
-	# A fatal error (an include that is missing): red.
+	# A fatal error (an include that is missing): red, in its own words.
 	printf 'INCLUDE FEHLT.INC\r\n' >"$project/main.asm"
 	run_make "$project"
 	[ "$status" -ne 0 ] || check_failed "make ended with 0 on a fatal error: $(cat "$work/out")"
+	grep -q 'error: .*Include-Datei FEHLT.INC nicht gefunden' "$work/out" ||
+		check_failed "make does not show the fatal error's words: $(cat "$work/out")"
+
+	# The language server's build: the console log alone, with the
+	# assembler's status.
+	make_project "$project" clean
+	run_make "$project" -s asm-log
+	[ "$status" -eq 0 ] && grep -q '^Assembliere MAIN.ASM'$'\r''$' "$work/out" && ! grep -q 'note:' "$work/out" ||
+		check_failed "make -s asm-log on a clean build: $status, $(cat "$work/out")"
+	run_make "$project" -s asm-log 'ASSEMBLER=D:\\ASM.COM /E:3'
+	[ "$status" -ne 0 ] || check_failed "make -s asm-log ended with 0 when the assembler ended with 3"
 }
 
 # Runs the workflow's steps in the repository $1 as GitHub's runner would:
@@ -152,6 +163,24 @@ END
 			cat "$work/validator.log" >&2
 			check_failed "the workflow's SARIF does not validate"
 		}
+
+	# The console log is kept as an artifact.
+	python3 - "$source/ci/github-workflow.yml" <<'END' || check_failed "the workflow keeps no console log"
+import sys, yaml
+steps = yaml.safe_load(open(sys.argv[1]))['jobs']['assemble']['steps']
+sys.exit(0 if any(s.get('uses', '').startswith('actions/upload-artifact@') and s['with']['path'] == 'asm.log'
+                  and s.get('if') == '${{ !cancelled() }}' for s in steps) else 1)
+END
+
+	# A fatal error: its words reach the annotations.
+	printf 'INCLUDE FEHLT.INC\r\n' >"$repository/$project/main.asm"
+	workflow_gives "a fatal error" "$repository" "$project" <<'END'
+Assemble in DOSBox|2
+Annotate the files|4
+SARIF for code scanning|0
+END
+	grep -q '^::error .*Include-Datei FEHLT.INC nicht gefunden' "$work/step-3" ||
+		check_failed "the fatal error's words are not annotated: $(cat "$work/step-3")"
 
 	make_project "$repository/$project" clean
 	workflow_gives "a clean build" "$repository" "$project" <<'END'

@@ -64,13 +64,17 @@ make_drive_log() {
 
 # A project for the stand-in DOS assembler, with the stand-in as the
 # editor files' default assembler, ASM.EXE (DOS runs it by its contents):
-# $work/project.
+# $work/project, made anew. $1 says which: errors (the default), missing
+# (no assembler) or clean (no message at all).
 make_dos_project() {
+	local kind=${1:-errors}
 	. "$source/tests/dosbox/project.sh"
 	need_dosbox_tools
-	build_standin "$work/standin"
+	[ -f "$work/standin/ASM.COM" ] || build_standin "$work/standin"
+	rm -rf "$work/project"
 	make_project "$work/project"
-	cp "$work/standin/ASM.COM" "$work/project/ASM.EXE"
+	[ "$kind" = missing ] || cp "$work/standin/ASM.COM" "$work/project/ASM.EXE"
+	[ "$kind" != clean ] || sed -i '/;!/d' "$work/project/main.asm" "$work/project/inc/disk.inc"
 }
 
 # Compares what a client made of the sample (file $1) with what it should be
@@ -102,8 +106,9 @@ MAIN.ASM|1|1|n|1|Warnungen:          2
 MAIN.ASM|1|1|n|1|Restspeicher:       412 KByte
 END
 	# The compiler file's 'makeprg' run by :make, with cat standing in for
-	# the assembler: the same list.
-	mv "$work/quickfix.txt" "$work/cgetfile.txt"
+	# the assembler: the same list but the summary lines, which the default
+	# options leave out.
+	grep -v '|1|1|n|' "$work/quickfix.txt" >"$work/cgetfile.txt"
 	(cd "$work" && PATH="$bin:$PATH" "${vim[@]}" --cmd "let g:asmfilter_assembler = 'cat'" \
 		-c 'compiler asmfilter' -c "silent make! $source/examples/session.log" -c "$show" -c 'qa!') \
 		>/dev/null || fail "vim ended with $? after :make"
@@ -159,22 +164,34 @@ END
 @TREE@/main.asm|1|1|n|1|1|Restspeicher:       412 KByte
 END
 
-	# The compiler file's own defaults: the stand-in in DOSBox, run by :make.
+	# The compiler file's own defaults: the stand-in in DOSBox, run by :make
+	# (in bash, Vim's 'shell' here), and the status :make gives.
 	make_dos_project
-	(cd "$work/project" && PATH="$bin:$PATH" "${vim[@]}" -c 'compiler asmfilter' -c 'silent make! MAIN.ASM' \
-		-c "$show" -c 'qa!') >/dev/null || fail "vim ended with $? after :make in DOSBox"
-	grep -v '|Assemblierzeit' "$work/forms-quickfix.txt" >"$work/dosbox-quickfix.txt"
-	expect "$work/dosbox-quickfix.txt" <<'END'
+	local status="call writefile([v:shell_error], '$work/status.txt')"
+	(cd "$work/project" && SHELL=/bin/bash PATH="$bin:$PATH" "${vim[@]}" -c 'compiler asmfilter' \
+		-c 'silent make! MAIN.ASM' -c "$show" -c "$status" -c 'qa!') >/dev/null ||
+		fail "vim ended with $? after :make in DOSBox"
+	expect "$work/forms-quickfix.txt" <<'END'
 inc/disk.inc|2|0|w|1|1|Warnung : Port 3F2 wird nur gelesen
 main.asm|4|0|e|1|1|Fehler : Unbekannter Befehl "MOVX"
 main.asm|5|0|e|1|1|Fehler : Symbol "START" doppelt definiert
 main.asm|6|0|w|1|1|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
 über.inc|3|0|w|1|1|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
 main.asm|8|0|n|1|1|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
-main.asm|1|1|n|1|1|Zeilen gesamt:      12
-main.asm|1|1|n|1|1|Fehler:             2
-main.asm|1|1|n|1|1|Warnungen:          2
-main.asm|1|1|n|1|1|Restspeicher:       412 KByte
+END
+	# Errors, a missing assembler and a clean build: the status, and the
+	# number of entries (none for the clean build: no summary line).
+	for project in errors missing clean; do
+		make_dos_project "$project"
+		(cd "$work/project" && SHELL=/bin/bash PATH="$bin:$PATH" "${vim[@]}" -c 'compiler asmfilter' \
+			-c 'silent make! MAIN.ASM' -c "$show" -c "$status" -c 'qa!') >/dev/null ||
+			fail "vim ended with $? after :make on $project"
+		echo "$project|$(cat "$work/status.txt")|$(grep -c '|1|1|' "$work/forms-quickfix.txt")"
+	done >"$work/statuses.txt"
+	expect "$work/statuses.txt" <<'END'
+errors|4|6
+missing|1|0
+clean|0|0
 END
 }
 
@@ -246,17 +263,29 @@ END
 END
 
 	# The shipped .dir-locals.el's compile-command, on the stand-in in
-	# DOSBox.
-	make_dos_project
-	cp "$source/editors/emacs/dir-locals.el" "$work/project/.dir-locals.el"
-	PATH="$bin:$PATH" "${emacs[@]}" -l "$here/next_error.el" "$work/project" - main.asm </dev/null \
-		>"$work/visited.txt" || fail "emacs ended with $? on the .dir-locals.el"
-	expect "$work/visited.txt" <<'END'
+	# DOSBox (the notes are skipped), and how it ends, with the count of
+	# errors, warnings and infos (the note, and no summary line): errors, a
+	# missing assembler and a clean build.
+	local project
+	for project in errors missing clean; do
+		make_dos_project "$project"
+		cp "$source/editors/emacs/dir-locals.el" "$work/project/.dir-locals.el"
+		ASMFILTER_SHOW_STATUS=1 PATH="$bin:$PATH" "${emacs[@]}" -l "$here/next_error.el" "$work/project" - main.asm \
+			</dev/null >"$work/visited-$project.txt" || fail "emacs ended with $? on the .dir-locals.el ($project)"
+	done
+	expect "$work/visited-errors.txt" <<'END'
 inc/disk.inc|2
 main.asm|4
 main.asm|5
 main.asm|6
 über.inc|3
+status|exited abnormally with code 4|2|3|1
+END
+	expect "$work/visited-missing.txt" <<'END'
+status|exited abnormally with code 1|0|0|0
+END
+	expect "$work/visited-clean.txt" <<'END'
+status|finished|0|0|0
 END
 }
 
@@ -308,25 +337,30 @@ END
 
 	# The task itself, with the settings at the top of the file, on the
 	# stand-in in DOSBox: its status is the decoder's --fail-on, and its
-	# lines are the stand-in's messages on the workspace's files.
-	make_dos_project
-	local status=0
-	PATH="$bin:$PATH" node "$here/run_task.js" "$source/editors/vscode/tasks.json" "$work/project" \
-		>"$work/task.txt" || status=$?
-	[ "$status" -eq 4 ] || fail "the task ended with $status, not 4 (errors): $(cat "$work/task.txt")"
-	node "$here/problem_matcher.js" "$source/editors/vscode/tasks.json" "$work/task.txt" "$work/project" |
-		grep -v '|Assemblierzeit' | sed "s|$work/project/||" >"$work/problems.txt"
-	expect "$work/problems.txt" <<'END'
+	# lines are the stand-in's messages on the workspace's files, with no
+	# summary line.
+	local project status
+	for project in errors missing clean; do
+		make_dos_project "$project"
+		status=0
+		PATH="$bin:$PATH" node "$here/run_task.js" "$source/editors/vscode/tasks.json" "$work/project" \
+			>"$work/task.txt" 2>/dev/null || status=$?
+		node "$here/problem_matcher.js" "$source/editors/vscode/tasks.json" "$work/task.txt" "$work/project" |
+			sed "s|$work/project/||" >"$work/problems-$project.txt"
+		echo "$project|$status|$(wc -l <"$work/problems-$project.txt")"
+	done >"$work/statuses.txt"
+	expect "$work/statuses.txt" <<'END'
+errors|4|6
+missing|1|0
+clean|0|0
+END
+	expect "$work/problems-errors.txt" <<'END'
 inc/disk.inc|1|2||warning|Warnung : Port 3F2 wird nur gelesen
 main.asm|1|4||error|Fehler : Unbekannter Befehl "MOVX"
 main.asm|1|5||error|Fehler : Symbol "START" doppelt definiert
 main.asm|1|6||warning|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
 über.inc|1|3||warning|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
 main.asm|1|8||info|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
-main.asm|1|1|1|info|Zeilen gesamt:      12
-main.asm|1|1|1|info|Fehler:             2
-main.asm|1|1|1|info|Warnungen:          2
-main.asm|1|1|1|info|Restspeicher:       412 KByte
 END
 }
 

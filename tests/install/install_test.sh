@@ -93,13 +93,27 @@ fi
 if [ "$plain" = ON ]; then
 	command -v lintian >/dev/null || fail "lintian is missing: run 'bash scripts/deps.sh test'"
 	set +e
-	lintian "$deb" >"$work/lintian.txt" 2>&1
+	lintian --pedantic "$deb" >"$work/lintian.txt" 2>&1
 	status=$?
 	set -e
-	if grep -qE '^[EW]: ' "$work/lintian.txt" || [ "$status" -ne 0 ]; then
+	if grep -qE '^[EW]: |hardening-' "$work/lintian.txt" || [ "$status" -ne 0 ]; then
 		cat "$work/lintian.txt" >&2
 		fail "lintian finds fault with the package (status $status)"
 	fi
+	# Built hardened, with no .comment notes; the filter still a static PIE
+	# (no loader), the host tools bound at load (full RELRO).
+	mkdir "$work/programs"
+	dpkg-deb -x "$deb" "$work/programs"
+	for program in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
+		file=$work/programs/usr/bin/$program
+		if readelf -S "$file" | grep -q '\.comment'; then fail "$program carries a .comment section"; fi
+		readelf -h "$file" | grep -q 'DYN (Position-Independent' || fail "$program is no PIE"
+		if [ "$program" = asmfilter ]; then
+			if readelf -l "$file" | grep -q 'interpreter'; then fail "the filter is no static PIE"; fi
+		else
+			readelf -d "$file" | grep -q 'BIND_NOW' || fail "$program is not bound at load (-z now)"
+		fi
+	done
 fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked/usr"

@@ -96,13 +96,18 @@ class Client:
     def response(self, message_id, timeout=20):
         return self.wait_for(lambda m: m.get("id") == message_id and "method" not in m, timeout)
 
-    def initialize(self, root, capabilities=None, folders=True):
+    def initialize(self, root, capabilities=None, folders=True, options=None):
+        """Sends initialize (with options as initializationOptions, unless
+        None) and, when it was answered well, initialized; gives the answer."""
         params = {"processId": os.getpid(), "rootUri": uri_of(root),
                   "capabilities": capabilities or {}}
         if folders:
             params["workspaceFolders"] = [{"uri": uri_of(root), "name": "tree"}]
+        if options is not None:
+            params["initializationOptions"] = options
         answer = self.response(self.request("initialize", params))
-        self.notify("initialized", {})
+        if "error" not in answer:
+            self.notify("initialized", {})
         return answer
 
     def collect(self, seconds):

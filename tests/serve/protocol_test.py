@@ -141,7 +141,7 @@ def decode_json(ws, stream, options=()):
 # ---- The lifecycle and its errors.
 
 def test_usage_errors():
-    for args in ([], ["--"], ["--bogus", "--", "x"], ["--dir"], ["--drive", "1=x", "--", "x"],
+    for args in (["--", ""], ["--bogus", "--", "x"], ["--dir"], ["--drive", "1=x", "--", "x"],
                  ["--encoding", "NO-SUCH-PAGE", "--", "x"]):
         result = subprocess.run(EMULATOR + [SERVER, *args], capture_output=True, stdin=subprocess.DEVNULL)
         lines = result.stderr.decode().splitlines()
@@ -315,6 +315,66 @@ def test_diagnostics_match_the_decoder():
             if not WINDOWS and not options:
                 check(os.path.join(ws.root, "inc/io.inc") in got, "inc/io.inc found by its case")
             end(client)
+    finally:
+        ws.remove()
+
+
+def test_initialization_options():
+    """The client's initializationOptions in place of the command line's:
+    the build, the drives, the folder and the code page, each replacing the
+    command line's; settings that cannot be taken answer initialize with an
+    error, after which the client may initialize again."""
+    ws = Workspace()
+    try:
+        make_tree(ws)
+        stream = (SIGNATURE + file_record(b"C:\\MAIN.ASM") + diagnostic(17, b"Fehler", b"gek\x81rzt") +
+                  file_record(b"IO.INC") + diagnostic(8, b"Warnung", b"y") + END)
+        ws.write(stream)
+        build = [host_path(FAKE_BUILD) if WINDOWS else FAKE_BUILD, host_path(ws.output)]
+        root = host_path(ws.root)
+        settings = {"build": build, "drive": {"C": "."}, "dir": "inc", "encoding": "ISO-8859-1"}
+        expected = expected_diagnostics(ws, stream, ["--drive", "C=" + root, "--dir", host_path(
+            os.path.join(ws.root, "inc")), "--encoding", "ISO-8859-1"])
+        check(len(expected) == 2 and any(p.endswith("io.inc") for p in expected), "the decoder: %s" % expected)
+        for command_line in ([], ["--drive", "C=elsewhere", "--dir", "nowhere", "--", "no-such-build-command"]):
+            client = Client(EMULATOR + [SERVER, *command_line], cwd=ws.root)
+            answer = client.initialize(root, options=settings)
+            check("result" in answer, "%s: initialize answered %s" % (command_line, answer))
+            got = {path_of(u): d for u, d in wait_published(client, 2).items()}
+            check(got == expected, "%s: %s" % (command_line, got))
+            end(client)
+        # A list of drives as --drive takes them; the code page left as it was.
+        client = Client(EMULATOR + [SERVER, "--", "no-such-build-command"], cwd=ws.root)
+        client.initialize(root, options={"build": build, "drive": ["c=" + root], "dir": "inc"})
+        got = {path_of(u): d for u, d in wait_published(client, 2).items()}
+        check(got == expected_diagnostics(ws, stream, ["--drive", "C=" + root, "--dir", host_path(
+            os.path.join(ws.root, "inc"))]), "drives as a list: %s" % got)
+        end(client)
+
+        for options, said in (
+                ({}, "no build command: give it after -- or as initializationOptions.build"),
+                (None, "no build command"),
+                ([], "initializationOptions must be an object"),
+                ({"build": "make"}, "initializationOptions.build must be a list of words"),
+                ({"build": []}, "initializationOptions.build must be a list of words"),
+                ({"build": ["make", 1]}, "initializationOptions.build must be a list of words"),
+                ({"build": build, "drives": {"C": "."}}, "unknown member 'drives'"),
+                ({"build": build, "drive": "C=."}, "initializationOptions.drive must be an object"),
+                ({"build": build, "drive": {"1": "."}}, "--drive takes a drive letter and a folder (C=DIR), not '1=.'"),
+                ({"build": build, "drive": {"C": ""}}, "initializationOptions.drive.C must be a string"),
+                ({"build": build, "encoding": "NO-SUCH-PAGE"}, "unknown code page 'NO-SUCH-PAGE'")):
+            client = Client(EMULATOR + [SERVER], cwd=ws.root)
+            answer = client.initialize(root, options=options)
+            error = answer.get("error", {})
+            check(error.get("code") == -32602 and said in error.get("message", ""), "%s: %s" % (options, answer))
+            if options == {}:
+                # Initialized again with a build: it runs.
+                client.initialize(root, options={"build": build, "drive": {"C": "."}})
+                check(len(wait_published(client, 2)) == 2, "a second initialize")
+                end(client)
+            else:
+                client.notify("exit")
+                check(client.close() == 1, "%s: exit without shutdown" % options)
     finally:
         ws.remove()
 
@@ -887,7 +947,7 @@ GROUPS = {
     "lifecycle": [test_usage_errors, test_lifecycle_errors, test_exit_and_end_of_input, test_bad_headers,
                   test_client_gone],
     "diagnostics": [test_diagnostics_match_the_decoder, test_workspace_through_a_link, test_folder_that_is_none,
-                    test_many_diagnostics_of_one_file],
+                    test_many_diagnostics_of_one_file, test_initialization_options],
     "clearing": [test_clearing],
     "coalescing": [test_coalescing],
     "shutdown": [test_shutdown_stops_the_build],

@@ -45,6 +45,12 @@ for page in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 		fail "man/$page.txt holds the Linux text or an unset table"
 	fi
 done
+# Windows' own: the man pages name the ZIP's folders, and no editor file
+# runs asmfilter-dosbox (not in the ZIP) or a POSIX shell.
+if grep -l '/usr/share' "$root"/man/*.txt; then fail "a man page names /usr/share"; fi
+if grep -lE '"asmfilter-dosbox"|bash -o pipefail' "$root"/editors/*/*; then
+	fail "an editor file of the ZIP runs asmfilter-dosbox or bash"
+fi
 tr -s ' \n' '  ' <"$root/man/asmfilter-decode.txt" | grep -qF 'by \; the folders given' ||
 	fail "the decoder's page does not say that \\ separates folders"
 grep -q 'CP1257' "$root/man/asmfilter-explain.txt" || fail "the explainer's page does not list Windows' code pages"

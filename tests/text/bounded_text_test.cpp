@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// The searches below run on constant texts of 255 bytes from starts near
+// their end; GCC then follows the byte scan's 32-byte steps past the slack
+// of the text (text/byte_scan.h) on paths that the run's length rules out,
+// and warns of reads that never happen.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+
 static BoundedText T(const std::string &s)
 {
 	return MakeText(s);

@@ -2,7 +2,8 @@
 // The byte scan and the text copy against one-byte-at-a-time loops, for every
 // length of a run up to past several vector steps and every place of the
 // bytes looked for, with the bytes behind the run set to what is looked for.
-// This file is built twice: with the vector loops and with the plain ones.
+// This file is built twice: with the vector loops and with the plain ones
+// (ASMFILTER_PLAIN_BYTE_SCAN).
 #include "text/byte_scan.h"
 
 #include <gtest/gtest.h>

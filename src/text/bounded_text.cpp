@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The operations on bounded texts. Each one is a direct scan or copy over the
-// 255 slots or over a span; the rules for starts and counts out of range are what the line
-// handling relies on at its edges, so they are kept exactly.
+// 255 slots or over a span; the rules for starts and counts out of range are
+// what the line handling relies on at its edges, so they are kept exactly.
 #include "text/bounded_text.h"
 
 #include <cstring>

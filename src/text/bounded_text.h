@@ -3,8 +3,9 @@
 //
 // Positions count from 1. Every operation accepts any start and count:
 // out-of-range values are moved into range or make the call do nothing, and a
-// result longer than 255 bytes keeps its first 255 bytes. No operation reads
-// or writes outside the 255 slots, and none allocates.
+// result longer than 255 bytes keeps its first 255 bytes. No operation writes
+// outside the 255 slots, none reads outside the slots and the slack behind
+// them, and none allocates.
 #pragma once
 
 #include "text/byte_scan.h"

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-// The searches below run on constant texts of 255 bytes from starts near
-// their end; GCC then follows the byte scan's 32-byte steps past the slack
-// of the text (text/byte_scan.h) on paths that the run's length rules out,
-// and warns of reads that never happen.
+// The searches below run on texts made here, whose slots and slack
+// MakeText fills; GCC follows the byte scan's 32-byte steps into that slack
+// (text/byte_scan.h) on paths that the run's length rules out, and, with
+// -O3, takes the slack of a text made in place for unset: it warns of reads
+// that never happen, or of bytes that are set.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 static BoundedText T(const std::string &s)

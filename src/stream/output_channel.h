@@ -63,6 +63,7 @@ inline bool CloseUnit(const unsigned char *end)
 // and keeps the rest; items tells where a failed write stops the unit.
 void WriteOutPieces(const unsigned char *start, const UnitItem *items, int itemCount);
 
+// The same for a unit's items given as an array.
 template <int N> inline void WriteOutPieces(const unsigned char *start, const UnitItem (&items)[N])
 {
 	WriteOutPieces(start, items, N);

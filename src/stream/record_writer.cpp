@@ -20,9 +20,11 @@ static unsigned char *Place(unsigned char *to, const std::uint8_t *bytes, int n)
 	return to + n;
 }
 
-// Copies a text into a unit, its zero bytes as spaces, and gives the place
-// behind it. The copy may write behind the text, so the items of a unit go
-// in one after another.
+// Copies a text into a unit and gives the place behind it. A zero byte
+// inside the text goes out as a space: the stream ends every text field with
+// a zero byte and has no escape, so a zero from the input would end the field
+// early and let the rest of the line be read as records. The copy may write
+// behind the text, so the items of a unit go in one after another.
 static unsigned char *PlaceText(unsigned char *to, TextSpan text)
 {
 	CopyTextBytes(to, text.Bytes, text.Length);

@@ -219,7 +219,7 @@ TEST(FilterAgainstReference, BlockEdges)
 		}
 	}
 	for (int blockSize : {128, 7, 0})
-		EXPECT_EQ(Filter(log, blockSize) == Reference(log), true) << "reads of " << blockSize;
+		EXPECT_TRUE(Filter(log, blockSize) == Reference(log)) << "reads of " << blockSize;
 }
 
 // Whole logs: the sample and every input of the filter fuzzer's corpus.

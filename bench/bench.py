@@ -3,8 +3,10 @@
 """Measures asmfilter against the floor of its I/O: a plain copy of the same
 input with dd bs=128, file to file, runs alternating, on two logs: the mixed
 session log and a log made almost wholly of diagnostic lines, whose stream is
-about as long as the input. Also reports peak resident memory, heap
-allocations and instructions per input byte."""
+about as long as the input. Reports the medians of the wall times and of the
+pairs' ratios of wall and of user time, and dd's system time against its user
+time (how dear the machine's system calls are). Also reports peak resident
+memory, heap allocations and instructions per input byte."""
 import argparse
 import os
 import re
@@ -17,7 +19,7 @@ import time
 from measure import fail
 
 TARGET_RATIO = {"mixed": 1.10, "diagnostics": 1.03}
-TARGET_INSTRUCTIONS_PER_BYTE = 10
+TARGET_INSTRUCTIONS_PER_BYTE = 6
 TARGET_PEAK_KB = 1500
 TARGET_PEAK_SPREAD_KB = 64
 
@@ -28,26 +30,42 @@ def need(tool):
 
 
 def timed(command, stdin_path, stdout_path):
+    """Wall, user and system seconds of one run, the last two as the kernel
+    accounts them to the child."""
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
         start = time.perf_counter()
-        result = subprocess.run(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+        pid = os.posix_spawnp(command[0], command, os.environ, file_actions=[
+            (os.POSIX_SPAWN_DUP2, stdin.fileno(), 0), (os.POSIX_SPAWN_DUP2, stdout.fileno(), 1)])
+        _, status, usage = os.wait4(pid, 0)
         elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        fail(f"{command[0]} ended with {result.returncode}: {result.stderr.decode(errors='replace')}")
-    return elapsed
+    if os.waitstatus_to_exitcode(status) != 0:
+        fail(f"{command[0]} ended with {os.waitstatus_to_exitcode(status)}")
+    return elapsed, usage.ru_utime, usage.ru_stime
 
 
 def wall_time(filter_path, log, work, runs):
+    """The filter and dd in turn, runs pairs: the medians of each one's wall
+    time, of the pairs' ratios of wall and of user time, and dd's median
+    system and user time."""
     out = os.path.join(work, "out.bin")
     copy = os.path.join(work, "copy.bin")
     dd = ["dd", "bs=128", f"if={log}", f"of={copy}", "status=none"]
     timed([filter_path], log, out)  # warm the page cache and the binary
     timed(dd, "/dev/null", "/dev/null")
-    ours, floor = [], []
+    ours, floor, wall_ratios, user_ratios, dd_user, dd_system = [], [], [], [], [], []
     for _ in range(runs):
-        ours.append(timed([filter_path], log, out))
-        floor.append(timed(dd, "/dev/null", "/dev/null"))
-    return statistics.median(ours), statistics.median(floor)
+        wall, user, _ = timed([filter_path], log, out)
+        dd_wall, dd_user_time, dd_system_time = timed(dd, "/dev/null", "/dev/null")
+        ours.append(wall)
+        floor.append(dd_wall)
+        wall_ratios.append(wall / dd_wall)
+        if dd_user_time > 0:
+            user_ratios.append(user / dd_user_time)
+        dd_user.append(dd_user_time)
+        dd_system.append(dd_system_time)
+    median = statistics.median
+    return (median(ours), median(floor), median(wall_ratios), median(user_ratios) if user_ratios else 0.0,
+            median(dd_user), median(dd_system))
 
 
 def peak_kb(filter_path, log, work, runs=9):
@@ -116,10 +134,13 @@ def main():
     rows = []
     ratios = {}
     for form in ("mixed", "diagnostics"):
-        ours, floor = wall_time(args.filter, logs[form, "64m"], args.work, args.runs)
-        ratios[form] = ours / floor
-        rows.append((f"wall time, 64 MiB {form} log (median of {args.runs})",
-                     f"asmfilter {ours:.3f} s, dd bs=128 {floor:.3f} s", f"ratio {ratios[form]:.3f}",
+        ours, floor, wall_ratio, user_ratio, dd_user, dd_system = wall_time(args.filter, logs[form, "64m"],
+                                                                             args.work, args.runs)
+        ratios[form] = wall_ratio
+        rows.append((f"wall time, 64 MiB {form} log ({args.runs} pairs)",
+                     f"asmfilter {ours:.3f} s, dd bs=128 {floor:.3f} s (medians)",
+                     f"ratio {wall_ratio:.3f}, user-time ratio {user_ratio:.2f} (medians of the pairs); "
+                     f"dd user {dd_user:.2f} s, system {dd_system:.2f} s",
                      ratios[form] <= TARGET_RATIO[form]))
     for form in ("mixed", "diagnostics"):
         per_byte = instructions(counted, logs[form, "1m"], args.work) / os.path.getsize(logs[form, "1m"])
@@ -138,7 +159,7 @@ def main():
     for name, figures, note, ok in rows:
         print(f"{name:<{width}}  {figures}  {note}  {'ok' if ok else 'MISSED'}")
     for form, ratio in ratios.items():
-        print(f"median wall-time ratio asmfilter / dd bs=128, {form} log: {ratio:.3f}")
+        print(f"median of the pairs' wall-time ratios asmfilter / dd bs=128, {form} log: {ratio:.3f}")
     return 0 if all(r[3] for r in rows) else 1
 
 

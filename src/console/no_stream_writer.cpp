@@ -5,10 +5,10 @@
 
 void WriteSignature() {}
 
-void EmitFileRecord(const BoundedText &) {}
+void EmitFileRecord(TextSpan) {}
 
-void EmitSummaryMessage(const BoundedText &, const BoundedText &) {}
+void EmitSummaryMessage(TextSpan, TextSpan) {}
 
-void EmitDiagnosticMessage(std::uint16_t, const std::uint8_t *, int, const std::uint8_t *, int) {}
+void EmitDiagnosticMessage(std::uint16_t, TextSpan, TextSpan) {}
 
 void WriteEndMarker() {}

@@ -4,9 +4,10 @@
 // The fields are cut from the front, one after another. Cutting a field off
 // the front of CurrentLine and searching what is left gives the same bytes as
 // searching CurrentLine from the position where the rest begins, so the parse
-// keeps that position (rest) and leaves the line as it was read: the kind, the
-// number and the message are runs of CurrentLine, and only the file name and
-// a kind that gains an extra text are built as texts of their own. The file
+// keeps that position (rest) and leaves the line as it was read: the file
+// name, the kind, the number and the message are runs of CurrentLine, and
+// only a file name with blanks in it and a kind that gains an extra text are
+// built as texts of their own. The file
 // record goes out as soon as the name is cut off, before the number is looked
 // at; the message follows only when the number converts. Lines that lack a
 // part of the usual form come out as the text operations' rules for
@@ -18,6 +19,7 @@
 #include "filter/termination.h"
 #include "filter/text_to_int32.h"
 #include "stream/record_writer.h"
+#include "text/byte_scan.h"
 
 static constexpr BoundedText FieldSeparator = MakeText(" : ");
 static constexpr BoundedText Space = MakeText(" ");
@@ -38,16 +40,39 @@ static TextSpan LineRun(int start, int length)
 	return TextSpan{CurrentLine.Bytes + (start - 1), length};
 }
 
+// The position of the first " : ", or 0, and the file field in front of it
+// without its blanks. A separator begins with a blank, so when the line's
+// first blank begins one, as on most lines, it is the first separator and
+// the field holds no blank: one scan finds both, and the name is the field
+// as it stands. Otherwise the separator is searched for, and the name is a
+// copy of the field stripped of its blanks, in DiagFileName.
+static int FindFileName(TextSpan &name)
+{
+	const std::uint8_t *bytes = CurrentLine.Bytes;
+	const int blank = FindEitherByte(bytes, CurrentLine.Length, ' ', '\t');
+	if (blank + 2 < CurrentLine.Length && bytes[blank] == ' ' && bytes[blank + 1] == ':' &&
+	    bytes[blank + 2] == ' ') {
+		name = LineRun(1, blank);
+		return blank + 1;
+	}
+	const int separator = FindTextFrom(FieldSeparator, CurrentLine, 1);
+	if (separator != 0) {
+		CopyWithoutBlanks(DiagFileName, CurrentLine, 1, separator - 1);
+		name = SpanOf(DiagFileName);
+	}
+	return separator;
+}
+
 void ParseDiagnosticLine()
 {
-	const int lineEnd = TextLength(CurrentLine) + 1; // the position past the last byte
-	int separator = FindText(FieldSeparator, CurrentLine);
+	const int lineEnd = CurrentLine.Length + 1; // the position past the last byte
+	TextSpan name;
+	int separator = FindFileName(name);
 	if (separator == 0) {
-		NoteLineVerdict(LineVerdict::NoSeparator, SpanOf(CurrentLine));
+		NoteLineVerdict(LineVerdict::NoSeparator, CurrentLine);
 		return;
 	}
-	CopyWithoutBlanks(DiagFileName, CurrentLine, 1, separator - 1);
-	EmitFileRecord(DiagFileName);
+	EmitFileRecord(name);
 	CheckIo(SiteFileRecord);
 	int rest = separator + TextLength(FieldSeparator);
 
@@ -79,43 +104,40 @@ void ParseDiagnosticLine()
 	// The number field runs to the next separator; without one it is empty.
 	separator = FindTextFrom(FieldSeparator, CurrentLine, rest);
 	if (separator == 0) {
-		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), LineRun(rest, 0), 0,
-		                      TextSpan{}, words);
+		NoteDiagnosticVerdict(LineVerdict::NumberRejected, name, LineRun(rest, 0), 0, TextSpan{},
+		                      words);
 		return;
 	}
-	// Leading spaces go; the number then runs to its first space. The field
-	// is a few bytes, so both are direct loops over it. The separator begins
-	// with a space, so the second loop stops there at the latest, and a field
-	// without a space of its own ends at the separator.
+	// Leading spaces go, a few bytes, by a direct loop; the number then runs
+	// to its first space. The separator begins with a space, so the number
+	// ends there at the latest, and a field without a space of its own ends
+	// at the separator.
 	int numberStart = rest;
 	while (numberStart < separator && CurrentLine.Bytes[numberStart - 1] == ' ')
 		++numberStart;
-	int numberEnd = numberStart;
-	while (CurrentLine.Bytes[numberEnd - 1] != ' ')
-		++numberEnd;
+	const int numberEnd = numberStart + FindEitherByte(CurrentLine.Bytes + (numberStart - 1),
+	                                                   separator - numberStart + 1, ' ', ' ');
 	if (numberEnd < separator) {
 		// Text behind that space joins the kind in parentheses, appended
 		// piece by piece and cut at 255 as the chain of appends is.
 		KindText.Length = 0;
 		AppendPart(KindText, CurrentLine, kindStart, kind.Length);
-		AppendPart(KindText, ExtraOpen, 1, TextLength(ExtraOpen));
+		AppendPart(KindText, SpanOf(ExtraOpen), 1, TextLength(ExtraOpen));
 		AppendPart(KindText, CurrentLine, numberEnd + 1, separator - numberEnd - 1);
-		AppendPart(KindText, ExtraClose, 1, TextLength(ExtraClose));
+		AppendPart(KindText, SpanOf(ExtraClose), 1, TextLength(ExtraClose));
 		kind = SpanOf(KindText);
 	}
 	const TextSpan number = LineRun(numberStart, numberEnd - numberStart);
 
 	std::int32_t value;
 	if (!TextToInt32(number.Bytes, number.Length, value)) {
-		NoteDiagnosticVerdict(LineVerdict::NumberRejected, SpanOf(DiagFileName), number, 0,
-		                      TextSpan{}, words);
+		NoteDiagnosticVerdict(LineVerdict::NumberRejected, name, number, 0, TextSpan{}, words);
 		return;
 	}
 	LineNumber = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
 	const int messageStart = separator + TextLength(FieldSeparator);
 	const TextSpan message = LineRun(messageStart, lineEnd - messageStart);
-	EmitDiagnosticMessage(LineNumber, kind.Bytes, kind.Length, message.Bytes, message.Length);
+	EmitDiagnosticMessage(LineNumber, kind, message);
 	CheckIo(SiteDiagnosticMessage);
-	NoteDiagnosticVerdict(LineVerdict::Diagnostic, SpanOf(DiagFileName), number, LineNumber, kind,
-	                      message);
+	NoteDiagnosticVerdict(LineVerdict::Diagnostic, name, number, LineNumber, kind, message);
 }

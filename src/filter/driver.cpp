@@ -12,7 +12,7 @@
 #include "stream/output_channel.h"
 #include "stream/record_writer.h"
 
-BoundedText CurrentLine;
+TextSpan CurrentLine;
 BoundedText MainFileName;
 bool SummaryActive;
 
@@ -30,37 +30,37 @@ static_assert(SummaryStartKeyword.Bytes[SummaryStartAnchor] == 'z');
 static constexpr std::int16_t MainFilePrefixLength = 12;
 
 // Decides what the line is, in a fixed order, and acts on it. The first rule
-// that matches decides; the searches leave the line unchanged.
+// that matches decides; the searches leave the line unchanged. A main-file
+// line is what is left once the prefix is deleted and the blanks stripped.
 static void HandleLine()
 {
-	if (TextLength(CurrentLine) == 0) {
-		NoteLineVerdict(LineVerdict::Empty, SpanOf(CurrentLine));
+	if (CurrentLine.Length == 0) {
+		NoteLineVerdict(LineVerdict::Empty, CurrentLine);
 		return;
 	}
 	if (FoundAtStart(MainFileKeyword, CurrentLine)) {
-		DeleteText(CurrentLine, 1, MainFilePrefixLength);
-		StripBlanks(CurrentLine);
-		MainFileName = CurrentLine;
+		CopyWithoutBlanks(MainFileName, CurrentLine, MainFilePrefixLength + 1,
+		                  CurrentLine.Length - MainFilePrefixLength);
 		NoteLineVerdict(LineVerdict::MainFile, SpanOf(MainFileName));
 		return;
 	}
 	if (FindTextAnchored(SummaryStartKeyword, CurrentLine, 1, SummaryStartAnchor) != 0) {
-		EmitSummaryMessage(MainFileName, CurrentLine);
+		EmitSummaryMessage(SpanOf(MainFileName), CurrentLine);
 		CheckIo(SiteSummaryMessage);
 		SummaryActive = true;
 		NoteLineVerdict(LineVerdict::SummaryOpens, SpanOf(MainFileName));
 		return;
 	}
 	if (SummaryActive) {
-		EmitSummaryMessage(MainFileName, CurrentLine);
+		EmitSummaryMessage(SpanOf(MainFileName), CurrentLine);
 		CheckIo(SiteSummaryMessage);
-		SummaryActive = FindText(SummaryEndKeyword, CurrentLine) == 0;
+		SummaryActive = FindTextFrom(SummaryEndKeyword, CurrentLine, 1) == 0;
 		NoteLineVerdict(SummaryActive ? LineVerdict::SummaryInside : LineVerdict::SummaryCloses,
 		                SpanOf(MainFileName));
 		return;
 	}
-	if (ByteIs(CurrentLine, 1, ' ')) {
-		NoteLineVerdict(LineVerdict::Indented, SpanOf(CurrentLine));
+	if (CurrentLine.Bytes[0] == ' ') {
+		NoteLineVerdict(LineVerdict::Indented, CurrentLine);
 		return;
 	}
 	ParseDiagnosticLine();
@@ -68,7 +68,7 @@ static void HandleLine()
 
 void ResetRun()
 {
-	CurrentLine.Length = 0;
+	CurrentLine = TextSpan{};
 	MainFileName.Length = 0;
 	SummaryActive = false;
 	PendingIoError = 0;
@@ -85,7 +85,7 @@ void HandleInputLines()
 			return;
 		ReadInputLine(CurrentLine);
 		CheckIo(SiteReadInputLine);
-		NoteLineRead(SpanOf(CurrentLine));
+		NoteLineRead(CurrentLine);
 		HandleLine();
 	}
 }

@@ -4,7 +4,7 @@
 
 #include "text/bounded_text.h"
 
-extern BoundedText CurrentLine;  // the line being handled; the parser cuts it in place
+extern TextSpan CurrentLine;     // the line being handled, where the reader holds it
 extern BoundedText MainFileName; // the file being assembled; summary messages carry it
 extern bool SummaryActive;       // inside the block from "Assemblierzeit" to "Restspeicher"
 

@@ -1,44 +1,56 @@
 // SPDX-License-Identifier: MIT
 // Reads standard input in blocks of at most 128 bytes, one read per block,
-// and cuts lines out of them with no look-ahead beyond the next byte.
+// and finds lines in them with no look-ahead beyond the next byte. The
+// blocks are read one behind the other into a larger buffer, so that a line
+// that crosses from one block into the next lies in one run and is handed on
+// where it stands.
 #include "filter/input_reader.h"
 
 #include "filter/line_events.h"
 #include "filter/system.h"
 #include "stream/io_state.h"
+#include "text/byte_scan.h"
 
 #include <cstring>
 
 static constexpr int InputBlockSize = 128;
+static constexpr int InputBufferSize = 4096;
 static constexpr unsigned char CarriageReturn = 0x0D;
 static constexpr unsigned char LineFeed = 0x0A;
 static constexpr unsigned char EndOfFile = 0x1A;
 
-static unsigned char InputBlock[InputBlockSize];
-static int InputCount;    // bytes in the block
-static int InputMark;     // index of the block's first 0x1A, or InputCount when it has none
-static int InputNext;     // index of the next unread byte
+static unsigned char InputBuffer[InputBufferSize + ScanSlack];
+static int InputEnd;      // past the last byte read
+static int InputNext;     // the next unread byte
+static int LineStart;     // where the line being read begins; between lines, at most InputNext
 static bool InputDrained; // a read gave no bytes: the data has ended
 static bool LfMayFollow;  // the last line ended with a CR; an LF next is part of it
 
 void ResetInput()
 {
-	InputCount = 0;
-	InputMark = 0;
+	InputEnd = 0;
 	InputNext = 0;
+	LineStart = 0;
 	InputDrained = false;
 	LfMayFollow = false;
 }
 
-// Reads the next block. False at the end of the data, after a failed read,
-// or once an interrupt has been requested. A new block is searched once for
-// its first 0x1A: the input ends there, so no line needs to look for one
-// again.
+// Reads the next block behind the bytes at hand, which are all consumed but
+// those of the line begun so far. When the block might not fit, that line
+// (at most 255 bytes) moves to the front of the buffer first. False at the
+// end of the data, after a failed read, or once an interrupt has been
+// requested.
 static bool ReadBlock()
 {
 	if (InputDrained || IoStopped())
 		return false;
-	long got = SystemRead(InputBlock, InputBlockSize);
+	if (InputEnd + InputBlockSize > InputBufferSize) {
+		std::memmove(InputBuffer, InputBuffer + LineStart, static_cast<size_t>(InputEnd - LineStart));
+		InputEnd -= LineStart;
+		InputNext -= LineStart;
+		LineStart = 0;
+	}
+	long got = SystemRead(InputBuffer + InputEnd, InputBlockSize);
 	if (BreakRequested)
 		return false;
 	if (got < 0) {
@@ -49,40 +61,31 @@ static bool ReadBlock()
 		InputDrained = true;
 		return false;
 	}
-	InputCount = static_cast<int>(got);
-	InputNext = 0;
-	const void *mark = std::memchr(InputBlock, EndOfFile, static_cast<size_t>(InputCount));
-	InputMark = mark != nullptr ? static_cast<int>(static_cast<const unsigned char *>(mark) - InputBlock)
-	                            : InputCount;
+	InputEnd += static_cast<int>(got);
 	return true;
 }
 
 // Makes sure an unread byte is at hand, reading the next block if needed.
 static bool FillInput()
 {
-	return InputNext < InputCount || ReadBlock();
+	return InputNext < InputEnd || ReadBlock();
 }
 
-// Consumes the LF that directly follows a line's CR. This is done when the
-// next byte is wanted, not when the line ends: a line that a CR has ended is
-// complete, and waiting for the byte after it would hold its records back
-// until more input arrives.
+// Consumes the LF that directly follows a line's CR when it was not at hand
+// as the line ended. This is done when the next byte is wanted, not when the
+// line ends: a line that a CR has ended is complete, and waiting for the
+// byte after it would hold its records back until more input arrives.
 static void SkipLineFeedAfterCr()
 {
 	if (!LfMayFollow || !FillInput())
 		return;
 	LfMayFollow = false;
-	if (InputBlock[InputNext] == LineFeed)
+	if (InputBuffer[InputNext] == LineFeed)
 		++InputNext;
 }
 
-// The offset of the first CR among n bytes, or n when there is none.
-static int CarriageReturnOffset(const unsigned char *bytes, int n)
-{
-	const void *cr = std::memchr(bytes, CarriageReturn, static_cast<size_t>(n));
-	return cr != nullptr ? static_cast<int>(static_cast<const unsigned char *>(cr) - bytes) : n;
-}
-
+// A line stops at a CR or at a 0x1A, so the next byte is the input's first
+// 0x1A exactly when the input ends there.
 bool AtEndOfInput()
 {
 	if (IoStopped())
@@ -90,40 +93,47 @@ bool AtEndOfInput()
 	SkipLineFeedAfterCr();
 	if (!FillInput())
 		return true;
-	if (InputNext != InputMark)
+	if (InputBuffer[InputNext] != EndOfFile)
 		return false;
-	NoteInputEndMark(InputCount - InputNext);
+	NoteInputEndMark(InputEnd - InputNext);
 	return true;
 }
 
-// Copies bytes up to the next CR or 0x1A, at most 255 of them; then consumes
-// the rest of the line up to and including its CR. A 0x1A stays unread so
-// that the next end-of-input test sees it. Each block's part of the line is
-// found once: its first 255 bytes in all are copied and the others dropped,
-// which reads the same blocks, one at a time, as copying first and then
-// skipping to the line end.
-void ReadInputLine(BoundedText &line)
+// Finds the line's end in each block's part of it, once: the first 255 bytes
+// in all are kept and the others dropped, which reads the same blocks, one
+// at a time, as keeping first and then skipping to the line end. Bytes behind
+// the first 255 are not kept in the buffer either: the next block is read
+// over them. The CR is consumed, and the LF behind it when it is at hand; a
+// 0x1A stays unread so that the next end-of-input test sees it.
+void ReadInputLine(TextSpan &line)
 {
-	line.Length = 0;
+	line = TextSpan{InputBuffer + InputNext, 0};
 	if (IoStopped())
 		return;
 	SkipLineFeedAfterCr();
+	LineStart = InputNext;
+	int kept = 0;
 	while (FillInput()) {
-		const unsigned char *from = InputBlock + InputNext;
-		int n = CarriageReturnOffset(from, InputMark - InputNext);
-		int room = TextCapacity - line.Length;
-		int copied = n < room ? n : room;
-		std::memcpy(line.Bytes + line.Length, from, static_cast<size_t>(copied));
-		line.Length = static_cast<std::uint8_t>(line.Length + copied);
-		NoteBytesDiscarded(n - copied);
+		const int left = InputEnd - InputNext;
+		const int found = FindEitherByte(InputBuffer + InputNext, left, CarriageReturn, EndOfFile);
+		const int n = found < left ? found : left;
+		const int taken = n < TextCapacity - kept ? n : TextCapacity - kept;
+		NoteBytesDiscarded(n - taken);
+		kept += taken;
 		InputNext += n;
 		// Short of the block's end the line stopped at its CR or at the 0x1A.
-		if (InputNext < InputCount) {
-			if (InputBlock[InputNext] == CarriageReturn) {
+		if (InputNext < InputEnd) {
+			if (InputBuffer[InputNext] == CarriageReturn) {
 				++InputNext;
-				LfMayFollow = true;
+				if (InputNext == InputEnd)
+					LfMayFollow = true;
+				else if (InputBuffer[InputNext] == LineFeed)
+					++InputNext;
 			}
-			return;
+			break;
 		}
+		InputNext = InputEnd = LineStart + kept;
 	}
+	line = TextSpan{InputBuffer + LineStart, kept};
+	LineStart = InputNext;
 }

@@ -14,5 +14,8 @@ void ResetInput();
 // stops the run.
 bool AtEndOfInput();
 
-// Fills line with the next line and consumes the rest of it with its line end.
-void ReadInputLine(BoundedText &line);
+// Gives the next line, at most 255 bytes, and consumes the rest of it with
+// its line end. The line is not copied: it is the run of the input buffer
+// where it was read, with room for the byte scan behind it, and it stays
+// there until the next input operation.
+void ReadInputLine(TextSpan &line);

@@ -12,17 +12,8 @@
 
 #include <cstdint>
 
-// A run of bytes inside a text: the listener only looks, it keeps nothing.
-struct TextSpan {
-	const std::uint8_t *Bytes;
-	int Length;
-};
-
-// The whole of a text as a span.
-inline TextSpan SpanOf(const BoundedText &text)
-{
-	return TextSpan{text.Bytes, text.Length};
-}
+// Texts and lines are told as spans (text/bounded_text.h): the listener only
+// looks, it keeps nothing.
 
 // What became of a line. Every line read gets exactly one verdict.
 enum class LineVerdict : std::uint8_t {

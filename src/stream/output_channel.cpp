@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The buffered output channel: store, write out when full, write out at the
+// The buffered output channel: write out each full piece, write out at the
 // end of a unit on a device, and record the first failure.
 #include "stream/output_channel.h"
 
@@ -17,16 +17,11 @@ void OpenOutput()
 	OutputChannel.Count = 0;
 }
 
-// Writes out what the buffer holds in one call. The buffer is emptied first,
-// so a failed piece is never written twice. It does not look at a pending
-// failure: the end of the run writes what is left also after one.
-void FlushOutput()
+// Hands n bytes to the system in one call and records a failure. An
+// interrupt makes it return at once, noting nothing.
+static void WriteOut(const unsigned char *bytes, long n)
 {
-	long n = OutputChannel.Count;
-	OutputChannel.Count = 0;
-	if (n == 0)
-		return;
-	long accepted = SystemWrite(OutputChannel.Buffer, n);
+	long accepted = SystemWrite(bytes, n);
 	if (BreakRequested)
 		return;
 	if (accepted < 0)
@@ -35,43 +30,45 @@ void FlushOutput()
 		NoteIoError(ShortWriteError);
 }
 
-// Copies n bytes into the buffer, writing it out each time it fills. A text
-// has its zero bytes stored as spaces and is finished even if a write-out
-// fails on the way; a run of fixed bytes stops at a failure. An interrupt
-// stops either at once.
-static void Store(const std::uint8_t *from, int left, bool isText)
+// Writes out what the buffer holds in one call. The buffer is emptied first,
+// so a failed piece is never written twice. It does not look at a pending
+// failure: the end of the run writes what is left also after one.
+void FlushOutput()
 {
-	while (left > 0) {
-		int room = OutputBufferSize - OutputChannel.Count;
-		int n = left < room ? left : room;
-		unsigned char *to = OutputChannel.Buffer + OutputChannel.Count;
-		std::memcpy(to, from, static_cast<size_t>(n));
-		if (isText)
-			BlankZeros(to, n);
-		OutputChannel.Count += n;
-		from += n;
-		left -= n;
-		if (OutputChannel.Count == OutputBufferSize)
-			FlushOutput();
-		if (BreakRequested || (!isText && PendingIoError != 0))
-			return;
+	long n = OutputChannel.Count;
+	OutputChannel.Count = 0;
+	if (n != 0)
+		WriteOut(OutputChannel.Buffer, n);
+}
+
+// Storing the items one by one, the buffer went out each time it held 128
+// bytes, and a failed write-out stopped the unit: in the middle of fixed
+// bytes at once, in a text at its end (its later pieces still went out), and
+// an interrupt at once in either. So the unit is cut where that stop falls,
+// and each full piece before the cut goes out; the bytes after the last
+// piece stay held, at the front of the buffer.
+void WriteOutPieces(const unsigned char *start, const UnitItem *items, int itemCount)
+{
+	const int unitStart = static_cast<int>(start - OutputChannel.Buffer);
+	int piece = 0;                 // where the next piece begins
+	int cut = OutputChannel.Count; // where the stored bytes end
+	while (cut - piece >= OutputBufferSize) {
+		const bool failedBefore = PendingIoError != 0;
+		WriteOut(OutputChannel.Buffer + piece, OutputBufferSize);
+		piece += OutputBufferSize;
+		if (BreakRequested) {
+			cut = piece;
+		} else if (PendingIoError != 0 && !failedBefore) {
+			// The item that the piece's last byte belongs to.
+			int itemEnd = unitStart;
+			int i = 0;
+			while (i < itemCount - 1 && itemEnd + items[i].Length < piece)
+				itemEnd += items[i++].Length;
+			itemEnd += items[i].Length;
+			cut = items[i].IsText ? itemEnd : piece;
+		}
 	}
-}
-
-void StoreBytes(const std::uint8_t *bytes, int n)
-{
-	Store(bytes, n, false);
-}
-
-void StoreTextBytes(const std::uint8_t *bytes, int n)
-{
-	Store(bytes, n, true);
-}
-
-// Ends a unit: on a device its bytes go out now rather than when the buffer
-// fills.
-void EndUnit()
-{
-	if (OutputChannel.IsDevice && !IoStopped())
-		FlushOutput();
+	OutputChannel.Count = cut - piece;
+	std::memmove(OutputChannel.Buffer, OutputChannel.Buffer + piece,
+	             static_cast<size_t>(OutputChannel.Count));
 }

@@ -6,20 +6,28 @@
 // written out at its end, so a person or a host reading a terminal sees each
 // record at once. A short write to a file or pipe is failure 101; on a device
 // the bytes not taken are lost without notice.
+//
+// A unit is put together whole behind the bytes held, in room the buffer
+// keeps for the largest one, and the full pieces of 128 bytes go out after
+// it: the same bytes in the same writes as storing its items one by one and
+// writing the buffer out each time it fills. A write that fails inside a
+// unit stops it where the item-by-item stores would have stopped.
 #pragma once
 
 #include "stream/io_state.h"
-#include "text/bounded_text.h"
+#include "text/byte_scan.h"
 
 #include <cstdint>
-#include <cstring>
 
 inline constexpr int OutputBufferSize = 128;
+inline constexpr int LargestUnit = 519; // a message record with a text of 513 bytes
 inline constexpr std::uint16_t ShortWriteError = 101;
 
 struct OutputChannelState {
-	unsigned char Buffer[OutputBufferSize];
-	int Count;     // bytes held; 0 to 127 between two steps
+	// The 128 bytes that go out, room for a unit put together behind them,
+	// and the slack that the copy of a text may write into.
+	unsigned char Buffer[OutputBufferSize + LargestUnit + ScanSlack];
+	int Count;     // bytes held; 0 to 127 between two units
 	bool IsDevice; // standard output is a character device
 };
 
@@ -27,81 +35,44 @@ extern OutputChannelState OutputChannel;
 
 void OpenOutput();
 void FlushOutput();
-void EndUnit();
 
-// The general stores, piece by piece with a write-out each time the buffer
-// fills; the inline stores below hand over to them when a run does not fit.
-void StoreBytes(const std::uint8_t *bytes, int n);
-void StoreTextBytes(const std::uint8_t *bytes, int n);
+// An item of a unit, for the rule a failed write follows: a text is finished,
+// fixed bytes are not.
+struct UnitItem {
+	int Length;
+	bool IsText;
+};
 
-// Stores one byte; a full buffer goes out at once.
-inline void PutByte(std::uint8_t byte)
+// Where the next unit is put together, behind the bytes held; null once a
+// read or write has failed or an interrupt is requested, as no unit is then
+// stored.
+inline unsigned char *BeginUnit()
 {
-	if (IoStopped())
-		return;
-	OutputChannel.Buffer[OutputChannel.Count++] = byte;
-	if (OutputChannel.Count == OutputBufferSize)
+	return IoStopped() ? nullptr : OutputChannel.Buffer + OutputChannel.Count;
+}
+
+// The unit put together up to end counts as stored. Whether the buffer is
+// then full: the caller hands the unit's items to WriteOutPieces.
+inline bool CloseUnit(const unsigned char *end)
+{
+	OutputChannel.Count = static_cast<int>(end - OutputChannel.Buffer);
+	return OutputChannel.Count >= OutputBufferSize;
+}
+
+// Writes out the full pieces of 128 bytes of a unit that filled the buffer,
+// and keeps the rest; items tells where a failed write stops the unit.
+void WriteOutPieces(const unsigned char *start, const UnitItem *items, int itemCount);
+
+// The same for a unit's items given as an array.
+template <int N> inline void WriteOutPieces(const unsigned char *start, const UnitItem (&items)[N])
+{
+	WriteOutPieces(start, items, N);
+}
+
+// Ends a unit: on a device its bytes go out now rather than when the buffer
+// fills.
+inline void EndUnit()
+{
+	if (OutputChannel.IsDevice && !IoStopped())
 		FlushOutput();
-}
-
-// Stores a run of fixed bytes. A run that leaves room in the buffer is one
-// copy: nothing goes out and nothing can fail, as in the first pass of the
-// general store.
-inline void PutBytes(const std::uint8_t *bytes, int n)
-{
-	if (IoStopped())
-		return;
-	if (n >= OutputBufferSize - OutputChannel.Count) {
-		StoreBytes(bytes, n);
-		return;
-	}
-	std::memcpy(OutputChannel.Buffer + OutputChannel.Count, bytes, static_cast<std::size_t>(n));
-	OutputChannel.Count += n;
-}
-
-// Gives each zero byte among n stored bytes the value of a space.
-inline void BlankZeros(unsigned char *stored, int n)
-{
-	unsigned char *end = stored + n;
-	while ((stored = static_cast<unsigned char *>(
-	            std::memchr(stored, 0, static_cast<std::size_t>(end - stored)))))
-		*stored++ = ' ';
-}
-
-// Stores the n bytes of a text field, or of a run of one. A zero byte inside
-// the text goes out as a space: the stream ends every text field with a zero
-// byte and has no escape, so a zero from the input would end the field early
-// and let the rest of the line be read as records. A run that leaves room in
-// the buffer is one copy, as for fixed bytes.
-inline void PutTextBytes(const std::uint8_t *bytes, int n)
-{
-	if (IoStopped())
-		return;
-	if (n >= OutputBufferSize - OutputChannel.Count) {
-		StoreTextBytes(bytes, n);
-		return;
-	}
-	unsigned char *to = OutputChannel.Buffer + OutputChannel.Count;
-	std::memcpy(to, bytes, static_cast<std::size_t>(n));
-	BlankZeros(to, n);
-	OutputChannel.Count += n;
-}
-
-// Where a unit of n bytes goes when it fits in the buffer without filling it
-// and nothing has stopped the output; the n bytes then count as stored, and
-// the caller puts them there. Null when the unit does not fit: the caller
-// stores its items one by one.
-inline unsigned char *ReserveUnit(int n)
-{
-	if (IoStopped() || n >= OutputBufferSize - OutputChannel.Count)
-		return nullptr;
-	unsigned char *at = OutputChannel.Buffer + OutputChannel.Count;
-	OutputChannel.Count += n;
-	return at;
-}
-
-// Stores the bytes of a text field.
-inline void PutText(const BoundedText &text)
-{
-	PutTextBytes(text.Bytes, text.Length);
 }

@@ -21,8 +21,7 @@ inline constexpr std::uint8_t StreamSignature[] = {0x42, 0x49, 0x23, 0x50, 0x49,
                                                    0x50, 0x23, 0x4F, 0x4B, 0x00};
 
 void WriteSignature();
-void EmitFileRecord(const BoundedText &name);
-void EmitSummaryMessage(const BoundedText &fileName, const BoundedText &lineText);
-void EmitDiagnosticMessage(std::uint16_t lineNumber, const std::uint8_t *kindBytes, int kindLength,
-                           const std::uint8_t *messageBytes, int messageLength);
+void EmitFileRecord(TextSpan name);
+void EmitSummaryMessage(TextSpan fileName, TextSpan lineText);
+void EmitDiagnosticMessage(std::uint16_t lineNumber, TextSpan kind, TextSpan message);
 void WriteEndMarker();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The operations on bounded texts. Each one is a direct scan or copy over the
-// 255 slots; the rules for starts and counts out of range are what the line
-// handling relies on at its edges, so they are kept exactly.
+// 255 slots or over a span; the rules for starts and counts out of range are
+// what the line handling relies on at its edges, so they are kept exactly.
 #include "text/bounded_text.h"
 
 #include <cstring>
@@ -10,12 +10,12 @@
 // pattern is never found.
 std::int16_t FindText(const BoundedText &pattern, const BoundedText &text)
 {
-	return FindTextFrom(pattern, text, 1);
+	return static_cast<std::int16_t>(FindTextFrom(pattern, SpanOf(text), 1));
 }
 
 // The leftmost occurrence is at position 1 exactly when the text begins with
 // the pattern, so one comparison at the start replaces the search.
-bool FoundAtStart(const BoundedText &pattern, const BoundedText &text)
+bool FoundAtStart(const BoundedText &pattern, TextSpan text)
 {
 	const int m = pattern.Length;
 	return m != 0 && m <= text.Length && text.Bytes[0] == pattern.Bytes[0] &&
@@ -81,8 +81,8 @@ void StripBlanks(BoundedText &text)
 }
 
 // The run CopyText would give, copied into the target, then stripped; most
-// names hold no blank, so the strip runs only when a search finds one.
-void CopyWithoutBlanks(BoundedText &target, const BoundedText &source, int start, int count)
+// names hold no blank, so the strip runs only when the scan finds one.
+void CopyWithoutBlanks(BoundedText &target, TextSpan source, int start, int count)
 {
 	if (start < 1)
 		start = 1;
@@ -94,14 +94,13 @@ void CopyWithoutBlanks(BoundedText &target, const BoundedText &source, int start
 	}
 	std::memmove(target.Bytes, source.Bytes + (start - 1), static_cast<std::size_t>(taken));
 	target.Length = static_cast<std::uint8_t>(taken);
-	if (std::memchr(target.Bytes, ' ', static_cast<std::size_t>(taken)) != nullptr ||
-	    std::memchr(target.Bytes, '\t', static_cast<std::size_t>(taken)) != nullptr)
+	if (FindEitherByte(target.Bytes, taken, ' ', '\t') < taken)
 		StripBlanks(target);
 }
 
 // The run CopyText would give, appended in place: the target keeps its bytes
 // and takes as much of the run as fits in 255, as AppendText does.
-void AppendPart(BoundedText &target, const BoundedText &source, int start, int count)
+void AppendPart(BoundedText &target, TextSpan source, int start, int count)
 {
 	if (start < 1)
 		start = 1;

@@ -3,9 +3,12 @@
 //
 // Positions count from 1. Every operation accepts any start and count:
 // out-of-range values are moved into range or make the call do nothing, and a
-// result longer than 255 bytes keeps its first 255 bytes. No operation reads
-// or writes outside the 255 slots, and none allocates.
+// result longer than 255 bytes keeps its first 255 bytes. No operation writes
+// outside the 255 slots, none reads outside the slots and the slack behind
+// them, and none allocates.
 #pragma once
+
+#include "text/byte_scan.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,10 +16,26 @@
 
 inline constexpr int TextCapacity = 255;
 
+// The slots behind the 255 hold no part of the text: they are the room the
+// byte scan may read behind a text's last byte (byte_scan.h).
 struct BoundedText {
 	std::uint8_t Length;
-	std::uint8_t Bytes[TextCapacity];
+	std::uint8_t Bytes[TextCapacity + ScanSlack];
 };
+
+// A run of bytes read as a text without being copied: a part of a text, or a
+// line where the reader holds it. Whoever makes one keeps ScanSlack readable
+// bytes behind it, as BoundedText does, so that it can be searched.
+struct TextSpan {
+	const std::uint8_t *Bytes;
+	int Length;
+};
+
+// The whole of a text as a span.
+inline TextSpan SpanOf(const BoundedText &text)
+{
+	return TextSpan{text.Bytes, text.Length};
+}
 
 // The number of bytes in the text.
 inline int TextLength(const BoundedText &text)
@@ -49,8 +68,9 @@ BoundedText AppendText(const BoundedText &first, const BoundedText &second);
 void StripBlanks(BoundedText &text);
 
 // The same results as short chains of the operations above, worked on
-// positions in a text instead of on copies of it, for the line handling that
-// runs once per input line.
+// positions in a span instead of on copies of a text, for the line handling
+// that runs once per input line. A span's positions count from 1 as a text's
+// do.
 
 // FindText on what is left of text once its first start - 1 bytes are
 // deleted, given as a position in the whole text: the first occurrence that
@@ -67,8 +87,7 @@ void StripBlanks(BoundedText &text);
 // would begin before start or run past the text's end is never looked at, as
 // the scan covers only the anchors of candidates inside those bounds. The
 // caller picks the byte that is rarest in the lines it searches.
-inline std::int16_t FindTextAnchored(const BoundedText &pattern, const BoundedText &text, int start,
-                                     int anchor)
+inline int FindTextAnchored(const BoundedText &pattern, TextSpan text, int start, int anchor)
 {
 	const int m = pattern.Length;
 	if (start < 1)
@@ -76,27 +95,26 @@ inline std::int16_t FindTextAnchored(const BoundedText &pattern, const BoundedTe
 	if (m == 0 || start - 1 + m > text.Length)
 		return 0;
 	const std::uint8_t key = pattern.Bytes[anchor];
-	const std::uint8_t *at = text.Bytes + (start - 1) + anchor;            // where the next hit may lie
-	const std::uint8_t *end = text.Bytes + (text.Length - m) + anchor + 1; // past the last candidate's
-	while (at < end) {
-		const void *hit = std::memchr(at, key, static_cast<std::size_t>(end - at));
-		if (hit == nullptr)
+	int at = (start - 1) + anchor;                  // where the next hit may lie
+	const int end = (text.Length - m) + anchor + 1; // past the last candidate's anchor
+	for (;;) {
+		at += FindEitherByte(text.Bytes + at, end - at, key, key);
+		if (at >= end)
 			return 0;
-		at = static_cast<const std::uint8_t *>(hit);
-		const std::uint8_t *candidate = at - anchor;
+		const std::uint8_t *candidate = text.Bytes + (at - anchor);
 		int k = 0;
 		while (k < m && candidate[k] == pattern.Bytes[k])
 			++k;
 		if (k == m)
-			return static_cast<std::int16_t>(candidate - text.Bytes + 1);
-		++at;
+			return at - anchor + 1;
+		if (++at == end)
+			return 0;
 	}
-	return 0;
 }
 
 // FindTextAnchored on the pattern's first byte that is not a space (its first
 // byte when all are): spaces are the commonest byte of a line.
-inline std::int16_t FindTextFrom(const BoundedText &pattern, const BoundedText &text, int start)
+inline int FindTextFrom(const BoundedText &pattern, TextSpan text, int start)
 {
 	int anchor = 0;
 	while (anchor < pattern.Length - 1 && pattern.Bytes[anchor] == ' ')
@@ -106,10 +124,10 @@ inline std::int16_t FindTextFrom(const BoundedText &pattern, const BoundedText &
 
 // Whether FindText(pattern, text) gives 1, that is, whether the text begins
 // with the pattern. An empty pattern is never found, so it gives false.
-bool FoundAtStart(const BoundedText &pattern, const BoundedText &text);
+bool FoundAtStart(const BoundedText &pattern, TextSpan text);
 
 // target := CopyText(source, start, count), then StripBlanks(target).
-void CopyWithoutBlanks(BoundedText &target, const BoundedText &source, int start, int count);
+void CopyWithoutBlanks(BoundedText &target, TextSpan source, int start, int count);
 
 // target := AppendText(target, CopyText(source, start, count)).
-void AppendPart(BoundedText &target, const BoundedText &source, int start, int count);
+void AppendPart(BoundedText &target, TextSpan source, int start, int count);

@@ -177,6 +177,51 @@ TEST(FilterAgainstReference, ZeroBytesWhereverTheBlocksCut)
 	}
 }
 
+// The reader's own edges. With reads of 128 bytes, a CR, a CR LF, an LF and
+// a 0x1A fall on every place of the first blocks, the first and the last
+// byte of a block among them, and a line is cut at 255 inside a block. A log
+// of some ten thousand lines of every length makes the reader move the line
+// begun so far to the front of its buffer, with every kind of line there.
+TEST(FilterAgainstReference, BlockEdges)
+{
+	const std::string z("\x1a", 1);
+	for (int lead : {0, 1, 100, 127}) {
+		for (int length = 0; length <= 300; ++length) {
+			const std::string line =
+			    length < 16
+			        ? std::string(static_cast<size_t>(length), 'f')
+			        : "F : K Zeile 1 : " + std::string(static_cast<size_t>(length - 16), 'm');
+			for (const std::string &end :
+			     {std::string("\r"), std::string("\r\n"), std::string("\n"), z}) {
+				const std::string input = std::string(static_cast<size_t>(lead), 'p') + "\r" +
+				                          line + end + "G : K Zeile 2 : x\r\n";
+				ASSERT_EQ(Hex(Filter(input, 128)), Hex(Reference(input)))
+				    << "first line " << lead << " bytes, then " << length << ", end "
+				    << Hex(end);
+			}
+		}
+	}
+	std::string log;
+	for (int k = 0; k < 10000; ++k) {
+		const size_t length = static_cast<size_t>(k * 7 % 301);
+		switch (k % 4) {
+		case 0:
+			log += "F : K Zeile " + std::to_string(k) + " : " + std::string(length, 'm') + "\r\n";
+			break;
+		case 1:
+			log += std::string(length, 'x') + "\r";
+			break;
+		case 2:
+			log += "Assemblierzeit " + std::string(length, 's') + "\r\n";
+			break;
+		default:
+			log += "Assembliere A.ASM\r\n" + std::string(length, ' ') + "\r\n";
+		}
+	}
+	for (int blockSize : {128, 7, 0})
+		EXPECT_TRUE(Filter(log, blockSize) == Reference(log)) << "reads of " << blockSize;
+}
+
 // Whole logs: the sample and every input of the filter fuzzer's corpus.
 TEST(FilterAgainstReference, LogsAndCorpus)
 {

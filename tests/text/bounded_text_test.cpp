@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+// The searches below run on texts made here, whose slots and slack
+// MakeText fills; GCC follows the byte scan's 32-byte steps into that slack
+// (text/byte_scan.h) on paths that the run's length rules out, and, with
+// -O3, takes the slack of a text made in place for unset: it warns of reads
+// that never happen, or of bytes that are set.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 static BoundedText T(const std::string &s)
 {
 	return MakeText(s);
@@ -206,11 +216,12 @@ TEST(FindTextFrom, AgreesWithThePlainSearchEverywhere)
 				const int inRest =
 				    skip <= text.size() ? NaiveFind(pattern, text.substr(skip)) : 0;
 				const int expected = inRest == 0 ? 0 : inRest + static_cast<int>(skip);
-				ASSERT_EQ(FindTextFrom(T(pattern), T(text), start), expected)
+				ASSERT_EQ(FindTextFrom(T(pattern), SpanOf(T(text)), start), expected)
 				    << "'" << pattern << "' in '" << text << "' from " << start;
 				for (int anchor = 0; anchor < static_cast<int>(pattern.size()); ++anchor)
-					ASSERT_EQ(FindTextAnchored(T(pattern), T(text), start, anchor),
-					          expected)
+					ASSERT_EQ(
+					    FindTextAnchored(T(pattern), SpanOf(T(text)), start, anchor),
+					    expected)
 					    << "'" << pattern << "' in '" << text << "' from " << start
 					    << " anchored at " << anchor;
 			}
@@ -221,17 +232,17 @@ TEST(FindTextFrom, AgreesWithThePlainSearchEverywhere)
 TEST(FindTextFrom, AtTheEndOfAFullText)
 {
 	const std::string full = std::string(252, 'x') + " : ";
-	EXPECT_EQ(FindTextFrom(T(" : "), T(full), 1), 253);
-	EXPECT_EQ(FindTextFrom(T(" : "), T(full), 253), 253);
-	EXPECT_EQ(FindTextFrom(T(" : "), T(full), 254), 0);
-	EXPECT_EQ(FindTextFrom(T(" "), T(full), 255), 255);
-	EXPECT_EQ(FindTextFrom(T(" "), T(full), 256), 0);
-	EXPECT_EQ(FindTextFrom(T("x"), T(full), 300), 0);
-	EXPECT_EQ(FindTextFrom(T(FullNumbered), T(FullNumbered), 1), 1);
-	EXPECT_EQ(FindTextFrom(T(FullNumbered), T(FullNumbered), 2), 0);
-	EXPECT_EQ(FindTextAnchored(T(FullNumbered), T(FullNumbered), 1, 254), 1);
-	EXPECT_EQ(FindTextAnchored(T(" : "), T(full), 253, 2), 253);
-	EXPECT_EQ(FindTextAnchored(T(" : "), T(full), 254, 2), 0);
+	EXPECT_EQ(FindTextFrom(T(" : "), SpanOf(T(full)), 1), 253);
+	EXPECT_EQ(FindTextFrom(T(" : "), SpanOf(T(full)), 253), 253);
+	EXPECT_EQ(FindTextFrom(T(" : "), SpanOf(T(full)), 254), 0);
+	EXPECT_EQ(FindTextFrom(T(" "), SpanOf(T(full)), 255), 255);
+	EXPECT_EQ(FindTextFrom(T(" "), SpanOf(T(full)), 256), 0);
+	EXPECT_EQ(FindTextFrom(T("x"), SpanOf(T(full)), 300), 0);
+	EXPECT_EQ(FindTextFrom(T(FullNumbered), SpanOf(T(FullNumbered)), 1), 1);
+	EXPECT_EQ(FindTextFrom(T(FullNumbered), SpanOf(T(FullNumbered)), 2), 0);
+	EXPECT_EQ(FindTextAnchored(T(FullNumbered), SpanOf(T(FullNumbered)), 1, 254), 1);
+	EXPECT_EQ(FindTextAnchored(T(" : "), SpanOf(T(full)), 253, 2), 253);
+	EXPECT_EQ(FindTextAnchored(T(" : "), SpanOf(T(full)), 254, 2), 0);
 }
 
 TEST(FoundAtStart, IsFindTextGivingOne)
@@ -239,10 +250,11 @@ TEST(FoundAtStart, IsFindTextGivingOne)
 	const std::vector<std::string> texts = SmallTexts(4);
 	for (const std::string &text : texts)
 		for (const std::string &pattern : texts)
-			ASSERT_EQ(FoundAtStart(T(pattern), T(text)), FindText(T(pattern), T(text)) == 1)
+			ASSERT_EQ(FoundAtStart(T(pattern), SpanOf(T(text))),
+			          FindText(T(pattern), T(text)) == 1)
 			    << "'" << pattern << "' in '" << text << "'";
-	EXPECT_TRUE(FoundAtStart(T(FullNumbered), T(FullNumbered)));
-	EXPECT_FALSE(FoundAtStart(T(""), T("")));
+	EXPECT_TRUE(FoundAtStart(T(FullNumbered), SpanOf(T(FullNumbered))));
+	EXPECT_FALSE(FoundAtStart(T(""), SpanOf(T(""))));
 }
 
 // CopyWithoutBlanks against CopyText followed by StripBlanks, AppendPart
@@ -259,7 +271,7 @@ TEST(CopyWithoutBlanks, IsCopyThenStrip)
 				                                static_cast<std::int16_t>(count));
 				StripBlanks(expected);
 				BoundedText target = T("stale bytes");
-				CopyWithoutBlanks(target, T(source), start, count);
+				CopyWithoutBlanks(target, SpanOf(T(source)), start, count);
 				ASSERT_EQ(S(target), S(expected))
 				    << "'" << source << "' from " << start << " for " << count;
 			}
@@ -277,7 +289,7 @@ TEST(AppendPart, IsAppendOfACopy)
 				    T(first), CopyText(T(FullNumbered), static_cast<std::int16_t>(start),
 				                       static_cast<std::int16_t>(count)));
 				BoundedText target = T(first);
-				AppendPart(target, T(FullNumbered), start, count);
+				AppendPart(target, SpanOf(T(FullNumbered)), start, count);
 				ASSERT_EQ(S(target), S(expected))
 				    << first.size() << " bytes, then from " << start << " for " << count;
 			}
@@ -285,8 +297,8 @@ TEST(AppendPart, IsAppendOfACopy)
 	}
 	// A chain cut at 255 as the appends are: kind, " (", extra, ")".
 	BoundedText kind = T(std::string(200, 'k'));
-	AppendPart(kind, T(" ("), 1, 2);
-	AppendPart(kind, T(std::string(60, 'e')), 1, 60);
-	AppendPart(kind, T(")"), 1, 1);
+	AppendPart(kind, SpanOf(T(" (")), 1, 2);
+	AppendPart(kind, SpanOf(T(std::string(60, 'e'))), 1, 60);
+	AppendPart(kind, SpanOf(T(")")), 1, 1);
 	EXPECT_EQ(S(kind), std::string(200, 'k') + " (" + std::string(53, 'e'));
 }

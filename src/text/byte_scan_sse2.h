@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// The byte scan and the text copy with SSE2: 16 bytes are compared with a
+// value at once, and the positions that match come out as the bits of one
+// number, or as a byte mask. The filter's only vector code; included by
+// byte_scan.h.
+#pragma once
+
+#include <bit>
+#include <emmintrin.h>
+
+// The positions among the 16 bytes from bytes on that hold a or b, as the
+// bits of a number.
+inline unsigned MatchesOfEither(const std::uint8_t *bytes, __m128i a, __m128i b)
+{
+	const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+	return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, a), _mm_cmpeq_epi8(chunk, b))));
+}
+
+// Looks at the first 16 bytes, where most searches end, then at 32 a step.
+// The first step that holds a match gives its lowest one, which may lie in
+// the slack behind the run (byte_scan.h) and so count as none.
+inline int FindEitherByte(const std::uint8_t *bytes, int n, std::uint8_t a, std::uint8_t b)
+{
+	const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
+	const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
+	const unsigned first = MatchesOfEither(bytes, wantA, wantB);
+	if (first != 0)
+		return std::countr_zero(first);
+	int at = 16;
+	for (; at < n; at += 32) {
+		const unsigned both =
+		    MatchesOfEither(bytes + at, wantA, wantB) | MatchesOfEither(bytes + at + 16, wantA, wantB) << 16;
+		if (both != 0)
+			return at + std::countr_zero(both);
+	}
+	return at;
+}
+
+// Copies 16 bytes a step; in each, the mask of its zero bytes picks the
+// space's bits, which turn those bytes, and only those, into spaces. The last
+// step may read and write into the slack behind the runs (byte_scan.h).
+inline void CopyTextBytes(std::uint8_t *to, const std::uint8_t *from, int n)
+{
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i space = _mm_set1_epi8(' ');
+	for (int at = 0; at < n; at += 16) {
+		const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + at));
+		const __m128i blanks = _mm_and_si128(_mm_cmpeq_epi8(chunk, zero), space);
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), _mm_or_si128(chunk, blanks));
+	}
+}

@@ -263,14 +263,18 @@ static std::string TroubleText(const StreamEnd &end)
 // The build's own status, once its process has ended.
 static std::atomic<int> BuildStatus;
 
-// Waits for the build's own process and then ends what it left running:
-// a process it started that holds its output would keep the output from
-// ending, and the build from ever ending. What was written stays readable.
+// Waits for the build's own process and then ends what it left running,
+// in its group or out of it: a process it started that holds its output
+// would keep the output from ending, and the build from ever ending. What
+// was written stays readable.
 static void EndWithLeader(Process *build)
 {
 	BuildStatus = WaitForProcess(build);
-	std::lock_guard<std::mutex> lock(Lock);
-	StopProcess(build);
+	{
+		std::lock_guard<std::mutex> lock(Lock);
+		StopProcess(build);
+	}
+	StopLeftovers();
 }
 
 // Large; one build at a time.

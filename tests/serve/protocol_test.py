@@ -929,6 +929,17 @@ def test_standard_error_cut_between_characters():
         check(len(pieces) == 2 and "".join(pieces) == line and "\\x" not in "".join(pieces),
               "pieces: %s" % [p[-3:] for p in pieces])
         end(client)
+
+        # A build that fails without a message: its last line, cut short in
+        # the error shown, keeps whole characters too.
+        line = "a" * 299 + "\u00e9" + "b" * 10
+        client = start(ws, command=["sh", "-c", 'printf "%s\\n" "$0" >&2; exit 3', line], capabilities=PROGRESS)
+        build_end(client)
+        client.collect(0.5)
+        errors = [m["message"] for m in shown(client) if m["type"] == 1]
+        check(len(errors) == 1 and errors[0].endswith("; its standard error: " + "a" * 299 + "..."),
+              "shown: %s" % [e[-20:] for e in errors])
+        end(client)
     finally:
         ws.remove()
 

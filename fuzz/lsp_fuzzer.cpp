@@ -41,17 +41,25 @@ static void Check(bool condition)
 }
 
 // What one message must be answered with: nothing, or one answer with its id.
+// Beside it the server may say something to the user or to the client's log
+// (a workspace it cannot use), as notifications, which answer nothing.
 static void CheckAnswers(std::string_view body, const Server &before, size_t from)
 {
 	json message = json::parse(body, nullptr, false);
-	size_t answers = Sent.size() - from;
+	std::vector<json> answers;
 	for (size_t k = from; k < Sent.size(); ++k) {
 		json sent = json::parse(Sent[k], nullptr, false);
 		Check(sent.is_object() && sent.value("jsonrpc", "") == "2.0");
-		Check(sent.contains("id") && (sent.contains("result") != sent.contains("error")));
+		if (!sent.contains("id")) {
+			std::string method = sent.value("method", "");
+			Check(method == "window/showMessage" || method == "window/logMessage");
+			continue;
+		}
+		Check(sent.contains("result") != sent.contains("error"));
+		answers.push_back(std::move(sent));
 	}
 	if (message.is_discarded()) {
-		Check(answers == 1 && json::parse(Sent[from])["error"]["code"] == ParseError);
+		Check(answers.size() == 1 && answers[0]["error"]["code"] == ParseError);
 		return;
 	}
 	bool object = message.is_object() && message.value("jsonrpc", json()) == "2.0";
@@ -59,14 +67,14 @@ static void CheckAnswers(std::string_view body, const Server &before, size_t fro
 	bool idValid = object && message.contains("id") &&
 	               (message["id"].is_string() || message["id"].is_number_integer());
 	if (hasMethod && idValid) {
-		Check(answers == 1 && json::parse(Sent[from])["id"] == message["id"]);
+		Check(answers.size() == 1 && answers[0]["id"] == message["id"]);
 	} else if (hasMethod && !message.contains("id")) {
-		Check(answers == 0);
+		Check(answers.empty());
 	} else if (object && !message.contains("method") &&
 	           (message.contains("result") || message.contains("error"))) {
-		Check(answers == 0);
+		Check(answers.empty());
 	} else {
-		Check(answers == 1);
+		Check(answers.size() == 1);
 	}
 	(void)before;
 }

@@ -178,13 +178,33 @@ static std::mutex ErrorLinesLock;
 static std::string ErrorLines[KeptErrorLines];
 static size_t ErrorLineCount; // lines seen in all
 
+// Where a piece of text may end so that it ends with a whole UTF-8
+// character: the text's end, or the start of a character it ends inside.
+static size_t CutPoint(std::string_view line)
+{
+	size_t cut = line.size();
+	for (size_t back = 1; back <= 3 && back <= line.size(); ++back) {
+		unsigned char b = static_cast<unsigned char>(line[line.size() - back]);
+		if ((b & 0xC0) == 0x80)
+			continue;
+		size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
+		if (b >= 0x80 && length > back)
+			cut = line.size() - back;
+		break;
+	}
+	return cut;
+}
+
+// Keeps a line; a long one is cut short between characters.
 static void KeepErrorLine(std::string_view line)
 {
 	std::lock_guard<std::mutex> lock(ErrorLinesLock);
 	std::string &kept = ErrorLines[ErrorLineCount % KeptErrorLines];
-	kept.assign(line.substr(0, KeptErrorLength));
-	if (line.size() > KeptErrorLength)
+	kept.assign(line);
+	if (line.size() > KeptErrorLength) {
+		kept.resize(CutPoint(line.substr(0, KeptErrorLength)));
 		kept += "...";
+	}
 	++ErrorLineCount;
 }
 
@@ -199,23 +219,6 @@ static std::string LastErrorLines()
 		text += ErrorLines[k % KeptErrorLines];
 	}
 	return text;
-}
-
-// Where a piece of a line longer than the longest log message may end: not
-// inside a UTF-8 character, so that each piece shows whole characters.
-static size_t CutPoint(const std::string &line)
-{
-	size_t cut = line.size();
-	for (size_t back = 1; back <= 3 && back <= line.size(); ++back) {
-		unsigned char b = static_cast<unsigned char>(line[line.size() - back]);
-		if ((b & 0xC0) == 0x80)
-			continue;
-		size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
-		if (b >= 0x80 && length > back)
-			cut = line.size() - back;
-		break;
-	}
-	return cut;
 }
 
 // Standard error of the build, line by line, as log messages; a long line
@@ -263,14 +266,18 @@ static std::string TroubleText(const StreamEnd &end)
 // The build's own status, once its process has ended.
 static std::atomic<int> BuildStatus;
 
-// Waits for the build's own process and then ends what it left running:
-// a process it started that holds its output would keep the output from
-// ending, and the build from ever ending. What was written stays readable.
+// Waits for the build's own process and then ends what it left running,
+// in its group or out of it: a process it started that holds its output
+// would keep the output from ending, and the build from ever ending. What
+// was written stays readable.
 static void EndWithLeader(Process *build)
 {
 	BuildStatus = WaitForProcess(build);
-	std::lock_guard<std::mutex> lock(Lock);
-	StopProcess(build);
+	{
+		std::lock_guard<std::mutex> lock(Lock);
+		StopProcess(build);
+	}
+	StopLeftovers();
 }
 
 // Large; one build at a time.

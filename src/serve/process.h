@@ -66,6 +66,11 @@ void WatchOverBuilds(void (*stop)());
 // one of them.
 void EndLeftovers();
 
+// Ends every process the builds left running, as EndLeftovers does, but
+// waits for none that has ended: a build's own process, ended and not yet
+// forgotten, keeps its number until EndProcess.
+void StopLeftovers();
+
 // The folder that holds the running program, as an absolute path; empty
 // when the system does not say.
 std::string ProgramFolder();

@@ -216,15 +216,17 @@ static std::vector<pid_t> Children(std::vector<pid_t> &ended)
 
 // Every running child is killed, with its group when it leads one; what it
 // leaves becomes the server's child in turn, and is killed in the next
-// round. Those that have ended are waited for, so that none stays a zombie.
-void EndLeftovers()
+// round. With reap, those that have ended are waited for, so that none stays
+// a zombie.
+static void EndChildren(bool reap)
 {
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	for (;;) {
 		std::vector<pid_t> ended;
 		std::vector<pid_t> children = Children(ended);
-		for (pid_t child : ended)
-			waitpid(child, nullptr, WNOHANG);
+		if (reap)
+			for (pid_t child : ended)
+				waitpid(child, nullptr, WNOHANG);
 		if (children.empty() || std::chrono::steady_clock::now() > deadline)
 			return;
 		for (pid_t child : children) {
@@ -233,6 +235,16 @@ void EndLeftovers()
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
+}
+
+void EndLeftovers()
+{
+	EndChildren(true);
+}
+
+void StopLeftovers()
+{
+	EndChildren(false);
 }
 
 std::string ProgramFolder()

@@ -223,6 +223,8 @@ void WatchOverBuilds(void (*)()) {}
 
 void EndLeftovers() {}
 
+void StopLeftovers() {}
+
 std::string ProgramFolder()
 {
 	wchar_t path[32768];

@@ -603,6 +603,32 @@ def test_what_the_build_left_running():
         ws.remove()
 
 
+def test_what_left_the_build_group():
+    """A process the build started that left its process group (and its
+    session) and holds its output is ended with the build as well, so that
+    the build ends and is published."""
+    if WINDOWS:
+        return
+    ws = Workspace()
+    try:
+        ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
+        pids = os.path.join(ws.root, "pids")
+        # The grandchild writes its number once it has left the group; the
+        # build then writes its output and ends.
+        command = ["sh", "-c", 'setsid sh -c "echo \\$\\$ >pids; exec sleep 3999" & '
+                   'while [ ! -s pids ]; do sleep 0.05; done; cat build.out']
+        started = time.monotonic()
+        client = start(ws, command=command, capabilities=PROGRESS)
+        message = build_end(client, timeout=20)
+        took = time.monotonic() - started
+        check(message == "1 error, 0 warnings" and took < 15, "%s after %.1f s" % (message, took))
+        grandchild = pids_in_file(pids, 1)[0]
+        check(not alive(grandchild), "the process that left the build's group still runs")
+        end(client)
+    finally:
+        ws.remove()
+
+
 # ---- Trouble: a broken stream, the filter's failure report, no command.
 
 def test_trouble():
@@ -903,6 +929,17 @@ def test_standard_error_cut_between_characters():
         check(len(pieces) == 2 and "".join(pieces) == line and "\\x" not in "".join(pieces),
               "pieces: %s" % [p[-3:] for p in pieces])
         end(client)
+
+        # A build that fails without a message: its last line, cut short in
+        # the error shown, keeps whole characters too.
+        line = "a" * 299 + "\u00e9" + "b" * 10
+        client = start(ws, command=["sh", "-c", 'printf "%s\\n" "$0" >&2; exit 3', line], capabilities=PROGRESS)
+        build_end(client)
+        client.collect(0.5)
+        errors = [m["message"] for m in shown(client) if m["type"] == 1]
+        check(len(errors) == 1 and errors[0].endswith("; its standard error: " + "a" * 299 + "..."),
+              "shown: %s" % [e[-20:] for e in errors])
+        end(client)
     finally:
         ws.remove()
 
@@ -951,7 +988,8 @@ GROUPS = {
     "clearing": [test_clearing],
     "coalescing": [test_coalescing],
     "shutdown": [test_shutdown_stops_the_build],
-    "output": [test_stream_and_console_log, test_what_the_build_left_running, test_trouble],
+    "output": [test_stream_and_console_log, test_what_the_build_left_running, test_what_left_the_build_group,
+               test_trouble],
     "progress": [test_progress],
     "live": [test_published_as_they_come, test_log_warnings, test_failed_build_says_so],
     "ends": [test_signals_end_the_build, test_parent_death_ends_the_build, test_memory_is_bounded,

@@ -301,18 +301,18 @@ static std::string SayHowItEnded(int status)
 		ShowError(TroubleText(Output.End));
 		summary = "failed: " + summary + "; " + Output.End.Message;
 	} else if (failedQuietly) {
-		std::string text =
-		    "asmfilter-lsp: the build '" + Settings.Command.front() + "' failed (" +
-		    (status > 128 && status < 160 ? "ended by signal " + std::to_string(status - 128)
-		                                  : "status " + std::to_string(status)) +
-		    ") and gave no message";
+		std::string text = "asmfilter-lsp: the build '" + Settings.Command.front() + "' failed (" +
+		                   (status < 0 ? "ended by signal " + std::to_string(-status)
+		                               : "status " + std::to_string(status)) +
+		                   ") and gave no message";
 		if (Output.Log && Output.Console.LinesRead > 0 && Output.Console.LinesTaken == 0)
 			text += "; its output holds no line of the assembler's log";
 		std::string errors = LastErrorLines();
 		text += errors.empty() ? "; it wrote nothing on standard error"
 		                       : "; its standard error: " + errors;
 		ShowError(text);
-		summary = "failed: status " + std::to_string(status) + ", no message";
+		summary = status < 0 ? "failed: signal " + std::to_string(-status) + ", no message"
+		                     : "failed: status " + std::to_string(status) + ", no message";
 	}
 	char warning[1024];
 	std::string what = "the output of '" + Settings.Command.front() + "'";

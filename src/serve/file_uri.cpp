@@ -104,6 +104,19 @@ static std::string PercentDecoded(std::string_view text)
 	return out;
 }
 
+// Whether a and b are the same but for the case of ASCII letters, as a URI's
+// host is compared.
+static bool EqualAsciiIgnoringCase(std::string_view a, std::string_view b)
+{
+	if (a.size() != b.size())
+		return false;
+	for (size_t k = 0; k < a.size(); ++k)
+		if ((a[k] >= 'A' && a[k] <= 'Z' ? a[k] | 0x20 : a[k]) !=
+		    (b[k] >= 'A' && b[k] <= 'Z' ? b[k] | 0x20 : b[k]))
+			return false;
+	return true;
+}
+
 // A file: URI names its path in one of RFC 8089's forms: "file:/p" (no
 // authority), "file:///p" (an empty one) or "file://host/p".
 bool PathOfFileUri(std::string_view uri, std::string &path)
@@ -128,7 +141,7 @@ bool PathOfFileUri(std::string_view uri, std::string &path)
 	size_t query = rest.find_first_of("?#");
 	rest = rest.substr(0, query);
 	bool windows = WindowsPaths();
-	bool local = authority.empty() || authority == "localhost";
+	bool local = authority.empty() || EqualAsciiIgnoringCase(authority, "localhost");
 	if (!local && !windows)
 		return false;
 	std::string decoded = PercentDecoded(rest);

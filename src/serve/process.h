@@ -44,8 +44,8 @@ Process *StartProcess(const std::vector<std::string> &argv, const std::string &f
 void StopProcess(Process *process);
 
 // Waits until the process itself has ended; it is not yet forgotten, so that
-// StopProcess may still be called. Gives its exit status, or 128 plus the
-// number of the signal that ended it.
+// StopProcess may still be called. Gives its exit status (0 to 255), or the
+// number of the signal that ended it, negated.
 int WaitForProcess(Process *process);
 
 // Ends what is left of the process's group (a process it started that still

@@ -124,7 +124,7 @@ int WaitForProcess(Process *process)
 	while (waitid(P_PID, static_cast<id_t>(process->Pid), &info, WEXITED | WNOWAIT) != 0 &&
 	       errno == EINTR) {
 	}
-	return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+	return info.si_code == CLD_EXITED ? info.si_status : -info.si_status;
 }
 
 void EndProcess(Process *process)

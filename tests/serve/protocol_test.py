@@ -765,13 +765,19 @@ def test_failed_build_says_so():
     ws = Workspace()
     try:
         ws.write(b"")
-        client = start(ws, ["--status", "9", "--errors", "ASM.EXE: keine Datei MAIN.ASM"], capabilities=PROGRESS)
-        message = build_end(client)
-        errors = [m for m in shown(client) if m["type"] == 1]
-        check(len(errors) == 1 and "status 9" in errors[0]["message"] and
-              "ASM.EXE: keine Datei MAIN.ASM" in errors[0]["message"], "%s" % shown(client))
-        check(message.startswith("failed"), "progress: %s" % message)
-        end(client)
+        cases = [(["--status", "9", "--errors", "ASM.EXE: keine Datei MAIN.ASM"], None, "status 9",
+                  "ASM.EXE: keine Datei MAIN.ASM"),
+                 (["--status", "130"], None, "status 130", "nothing on standard error")]
+        if not WINDOWS:
+            cases.append(([], ["sh", "-c", "echo weg >&2; kill -TERM $$"], "ended by signal 15", "weg"))
+        for build_args, command, status, words in cases:
+            client = start(ws, build_args, command=command, capabilities=PROGRESS)
+            message = build_end(client)
+            errors = [m for m in shown(client) if m["type"] == 1]
+            check(len(errors) == 1 and status in errors[0]["message"] and words in errors[0]["message"],
+                  "%s" % shown(client))
+            check(message.startswith("failed"), "progress: %s" % message)
+            end(client)
 
         client = start(ws, command=["no-such-build-command-here"], capabilities=PROGRESS)
         message = build_end(client)
@@ -953,7 +959,7 @@ def test_workspace_uri_forms():
     try:
         ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
         quoted = uri_of(ws.root)[len("file://"):]
-        for uri in ("file:" + quoted, "file://" + quoted, "file://localhost" + quoted, "FILE://" + quoted):
+        for uri in ("file:" + quoted, "file://" + quoted, "file://localhost" + quoted, "FILE://LocalHost" + quoted):
             client = server(ws, command=[FAKE_BUILD, "build.out"])
             client.response(client.request("initialize", {"processId": None, "rootUri": uri, "capabilities": {},
                                                           "workspaceFolders": [{"uri": uri, "name": "w"}]}))

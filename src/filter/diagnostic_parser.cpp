@@ -22,7 +22,6 @@
 #include "text/byte_scan.h"
 
 static constexpr BoundedText FieldSeparator = MakeText(" : ");
-static constexpr BoundedText Space = MakeText(" ");
 static constexpr BoundedText LineKeyword = MakeText("Zeile");
 static constexpr BoundedText ExtraOpen = MakeText(" (");
 static constexpr BoundedText ExtraClose = MakeText(")");
@@ -78,13 +77,16 @@ void ParseDiagnosticLine()
 
 	// The kind runs to the first space, which goes with it. With no space at
 	// all the kind is empty and nothing goes; such a line holds no second
-	// separator either, and the number below does not convert.
+	// separator either, and the number below does not convert. The space is
+	// one byte, so a scan for it is the search for the text " ".
 	const int kindStart = rest;
-	const int space = FindTextFrom(Space, CurrentLine, rest);
+	const int left = lineEnd - kindStart;
+	const int space =
+	    left > 0 ? FindEitherByte(CurrentLine.Bytes + (kindStart - 1), left, ' ', ' ') : left;
 	TextSpan kind = LineRun(kindStart, 0);
-	if (space != 0) {
-		kind = LineRun(kindStart, space - kindStart);
-		rest = space + 1;
+	if (space < left) {
+		kind = LineRun(kindStart, space);
+		rest = kindStart + space + 1;
 	}
 
 	// Everything up to and including "Zeile" goes; without it, four bytes, or

@@ -132,7 +132,7 @@ void ParseDiagnosticLine()
 	const TextSpan number = LineRun(numberStart, numberEnd - numberStart);
 
 	std::int32_t value;
-	if (!TextToInt32(number.Bytes, number.Length, value)) {
+	if (!TextToInt32ReadingAhead(number.Bytes, number.Length, value)) {
 		NoteDiagnosticVerdict(LineVerdict::NumberRejected, name, number, 0, TextSpan{}, words);
 		return;
 	}

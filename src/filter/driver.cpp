@@ -73,6 +73,7 @@ void ResetRun()
 	SummaryActive = false;
 	PendingIoError = 0;
 	BreakRequested = 0;
+	IoStop = 0;
 	ResetInput();
 }
 

@@ -10,6 +10,7 @@
 
 #include "text/byte_scan.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -110,6 +111,36 @@ inline int FindTextAnchored(const BoundedText &pattern, TextSpan text, int start
 		if (++at == end)
 			return 0;
 	}
+}
+
+// FindTextAnchored for a search over a whole line, where the anchor's byte
+// may stand several times: the anchors of 32 candidates are marked at once,
+// and the candidates of the marks are compared in turn before the next 32 are
+// marked, so that a hit that fails costs its comparison and no new scan.
+inline int FindTextAnchoredWide(const BoundedText &pattern, TextSpan text, int start, int anchor)
+{
+	const int m = pattern.Length;
+	if (start < 1)
+		start = 1;
+	if (m == 0 || start - 1 + m > text.Length)
+		return 0;
+	const std::uint8_t key = pattern.Bytes[anchor];
+	const int end = (text.Length - m) + anchor + 1; // past the last candidate's anchor
+	for (int at = (start - 1) + anchor; at < end; at += 32) {
+		std::uint32_t hits = MarkByte32(text.Bytes + at, key);
+		if (end - at < 32)
+			hits &= (std::uint32_t{1} << (end - at)) - 1;
+		for (; hits != 0; hits &= hits - 1) {
+			const int hit = at + std::countr_zero(hits);
+			const std::uint8_t *candidate = text.Bytes + (hit - anchor);
+			int k = 0;
+			while (k < m && candidate[k] == pattern.Bytes[k])
+				++k;
+			if (k == m)
+				return hit - anchor + 1;
+		}
+	}
+	return 0;
 }
 
 // FindTextAnchored on the pattern's first byte that is not a space (its first

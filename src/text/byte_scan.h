@@ -24,6 +24,10 @@ inline constexpr int ScanSlack = 31;
 // or b, or an offset of n or more when none is.
 inline int FindEitherByte(const std::uint8_t *bytes, int n, std::uint8_t a, std::uint8_t b);
 
+// The bits of the 32 bytes from bytes on that are a: bit k for byte k. It
+// reads those 32 bytes, whatever the run they belong to.
+inline std::uint32_t MarkByte32(const std::uint8_t *bytes, std::uint8_t a);
+
 // The bits of the n bytes (0 to 128) from bytes on that are a or b: bit k of
 // marks[0] for byte k below 64, bit k - 64 of marks[1] for byte k from 64 on;
 // the bits of bytes from n on are clear. It may read all 128 bytes from bytes

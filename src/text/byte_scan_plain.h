@@ -14,6 +14,16 @@ inline int FindEitherByte(const std::uint8_t *bytes, int n, std::uint8_t a, std:
 	return at;
 }
 
+// Looks at each of the 32 bytes in turn.
+inline std::uint32_t MarkByte32(const std::uint8_t *bytes, std::uint8_t a)
+{
+	std::uint32_t marks = 0;
+	for (int k = 0; k < 32; ++k)
+		if (bytes[k] == a)
+			marks |= std::uint32_t{1} << k;
+	return marks;
+}
+
 // Looks at each of the n bytes in turn, and at nothing behind them.
 inline void MarkEitherByte(const std::uint8_t *bytes, int n, std::uint8_t a, std::uint8_t b,
                            std::uint64_t (&marks)[2])

@@ -37,6 +37,16 @@ inline int FindEitherByte(const std::uint8_t *bytes, int n, std::uint8_t a, std:
 	return at;
 }
 
+// Two steps of 16.
+inline std::uint32_t MarkByte32(const std::uint8_t *bytes, std::uint8_t a)
+{
+	const __m128i want = _mm_set1_epi8(static_cast<char>(a));
+	const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+	const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16));
+	return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, want))) |
+	       static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, want))) << 16;
+}
+
 // Takes all 128 bytes in eight steps of 16, without a loop or a branch, and
 // clears the bits from n on afterwards.
 inline void MarkEitherByte(const std::uint8_t *bytes, int n, std::uint8_t a, std::uint8_t b,

@@ -67,6 +67,20 @@ TEST(MarkEitherByte, MarksEachByteOfEitherValueAndNothingBehindTheBlock)
 	}
 }
 
+TEST(MarkByte32, MarksEachByteOfTheValueAndNoOther)
+{
+	for (int at = -1; at < 32; ++at) {
+		std::vector<std::uint8_t> bytes = RunOf(32, 'x', 'z');
+		std::uint32_t expected = 0;
+		if (at >= 0) {
+			bytes[static_cast<size_t>(at)] = 'z';
+			bytes[static_cast<size_t>((at * 11 + 7) % 32)] = 'z';
+			expected = std::uint32_t{1} << at | std::uint32_t{1} << ((at * 11 + 7) % 32);
+		}
+		ASSERT_EQ(MarkByte32(bytes.data(), 'z'), expected) << at;
+	}
+}
+
 TEST(CopyTextBytes, CopiesEveryByteAndZeroBytesAsSpaces)
 {
 	for (int n = 0; n <= 80; ++n) {

@@ -21,6 +21,9 @@
 #include "stream/record_writer.h"
 #include "text/byte_scan.h"
 
+#include <bit>
+#include <cstring>
+
 static constexpr BoundedText FieldSeparator = MakeText(" : ");
 static constexpr BoundedText LineKeyword = MakeText("Zeile");
 static constexpr BoundedText ExtraOpen = MakeText(" (");
@@ -39,6 +42,19 @@ static TextSpan LineRun(int start, int length)
 	return TextSpan{CurrentLine.Bytes + (start - 1), length};
 }
 
+// Whether the three bytes from bytes on are " : ". They are read as one
+// number of four bytes, the fourth (in the line or the room behind it, which
+// the reader keeps) masked out.
+static bool StartsWithSeparator(const std::uint8_t *bytes)
+{
+	constexpr bool little = std::endian::native == std::endian::little;
+	constexpr std::uint32_t separator = little ? 0x00203A20u : 0x203A2000u;
+	constexpr std::uint32_t mask = little ? 0x00FFFFFFu : 0xFFFFFF00u;
+	std::uint32_t word;
+	std::memcpy(&word, bytes, sizeof word);
+	return (word & mask) == separator;
+}
+
 // The position of the first " : ", or 0, and the file field in front of it
 // without its blanks. A separator begins with a blank, so when the line's
 // first blank begins one, as on most lines, it is the first separator and
@@ -49,8 +65,7 @@ static int FindFileName(TextSpan &name)
 {
 	const std::uint8_t *bytes = CurrentLine.Bytes;
 	const int blank = FindEitherByte(bytes, CurrentLine.Length, ' ', '\t');
-	if (blank + 2 < CurrentLine.Length && bytes[blank] == ' ' && bytes[blank + 1] == ':' &&
-	    bytes[blank + 2] == ' ') {
+	if (blank + 2 < CurrentLine.Length && StartsWithSeparator(bytes + blank)) {
 		name = LineRun(1, blank);
 		return blank + 1;
 	}

@@ -3,9 +3,10 @@
 //
 // Positions count from 1. Every operation accepts any start and count:
 // out-of-range values are moved into range or make the call do nothing, and a
-// result longer than 255 bytes keeps its first 255 bytes. No operation writes
-// outside the 255 slots, none reads outside the slots and the slack behind
-// them, and none allocates.
+// result longer than 255 bytes keeps its first 255 bytes. No operation reads
+// or writes outside the slots and the slack behind them (AppendPart alone
+// writes into the slack, whose bytes are no part of the text), and none
+// allocates.
 #pragma once
 
 #include "text/byte_scan.h"
@@ -160,5 +161,7 @@ bool FoundAtStart(const BoundedText &pattern, TextSpan text);
 // target := CopyText(source, start, count), then StripBlanks(target).
 void CopyWithoutBlanks(BoundedText &target, TextSpan source, int start, int count);
 
-// target := AppendText(target, CopyText(source, start, count)).
+// target := AppendText(target, CopyText(source, start, count)). It may read
+// up to 15 bytes behind the run it copies, and write as many behind the
+// target's new end, into its slack.
 void AppendPart(BoundedText &target, TextSpan source, int start, int count);

@@ -330,6 +330,25 @@ TEST(AppendPart, IsAppendOfACopy)
 			}
 		}
 	}
+	// A part of the target appended to the target itself, from every start
+	// and for counts of one to several 16-byte steps: the copy reads no
+	// byte it has written.
+	for (int length = 1; length <= 70; ++length) {
+		std::string first;
+		for (int k = 0; k < length; ++k)
+			first += static_cast<char>('a' + k % 26);
+		for (int start = 1; start <= length; ++start) {
+			for (int count : {1, 15, 16, 17, 40, 300}) {
+				const BoundedText expected =
+				    AppendText(T(first), CopyText(T(first), static_cast<std::int16_t>(start),
+				                                  static_cast<std::int16_t>(count)));
+				BoundedText target = T(first);
+				AppendPart(target, SpanOf(target), start, count);
+				ASSERT_EQ(S(target), S(expected))
+				    << length << " bytes, then from " << start << " for " << count;
+			}
+		}
+	}
 	// A chain cut at 255 as the appends are: kind, " (", extra, ")".
 	BoundedText kind = T(std::string(200, 'k'));
 	AppendPart(kind, SpanOf(T(" (")), 1, 2);

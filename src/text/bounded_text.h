@@ -74,6 +74,30 @@ void StripBlanks(BoundedText &text);
 // that runs once per input line. A span's positions count from 1 as a text's
 // do.
 
+// Whether the m bytes (1 or more) from a on equal those from b on. Up to 8
+// are compared as one number of 8 bytes, read from each run and from the
+// room behind it that a span and a text's slots keep, with the bits of the
+// bytes behind the runs masked out; more one by one, which ends at the
+// first byte that differs.
+inline bool SameBytes(const std::uint8_t *a, const std::uint8_t *b, int m)
+{
+	if (m > 8) {
+		int k = 0;
+		while (k < m && a[k] == b[k])
+			++k;
+		return k == m;
+	}
+	std::uint64_t x;
+	std::uint64_t y;
+	std::memcpy(&x, a, sizeof x);
+	std::memcpy(&y, b, sizeof y);
+	const std::uint64_t kept = m == 8 ? ~std::uint64_t{0}
+	                           : std::endian::native == std::endian::little
+	                               ? (std::uint64_t{1} << (8 * m)) - 1
+	                               : ~(~std::uint64_t{0} >> (8 * m));
+	return ((x ^ y) & kept) == 0;
+}
+
 // FindText on what is left of text once its first start - 1 bytes are
 // deleted, given as a position in the whole text: the first occurrence that
 // begins at start or later, or 0. A start of 0 or less counts as 1.
@@ -103,11 +127,7 @@ inline int FindTextAnchored(const BoundedText &pattern, TextSpan text, int start
 		at += FindEitherByte(text.Bytes + at, end - at, key, key);
 		if (at >= end)
 			return 0;
-		const std::uint8_t *candidate = text.Bytes + (at - anchor);
-		int k = 0;
-		while (k < m && candidate[k] == pattern.Bytes[k])
-			++k;
-		if (k == m)
+		if (SameBytes(text.Bytes + (at - anchor), pattern.Bytes, m))
 			return at - anchor + 1;
 		if (++at == end)
 			return 0;

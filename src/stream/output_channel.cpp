@@ -14,7 +14,7 @@ OutputChannelState OutputChannel;
 void OpenOutput()
 {
 	OutputChannel.IsDevice = SystemOutputIsDevice();
-	OutputChannel.Start = 0;
+	OutputChannel.Held = OutputChannel.Buffer;
 	OutputChannel.Count = 0;
 }
 
@@ -36,9 +36,9 @@ static void WriteOut(const unsigned char *bytes, long n)
 // failure: the end of the run writes what is left also after one.
 void FlushOutput()
 {
-	const unsigned char *held = OutputChannel.Buffer + OutputChannel.Start;
+	const unsigned char *held = OutputChannel.Held;
 	long n = OutputChannel.Count;
-	OutputChannel.Start = 0;
+	OutputChannel.Held = OutputChannel.Buffer;
 	OutputChannel.Count = 0;
 	if (n != 0)
 		WriteOut(held, n);
@@ -53,7 +53,7 @@ void FlushOutput()
 // room behind them is too short for the next piece and the largest unit.
 void WriteOutPieces(const unsigned char *start, const UnitItem *items, int itemCount)
 {
-	unsigned char *held = OutputChannel.Buffer + OutputChannel.Start;
+	unsigned char *held = OutputChannel.Held;
 	const int unitStart = static_cast<int>(start - held);
 	int piece = 0;                 // where the next piece begins, from held on
 	int cut = OutputChannel.Count; // where the stored bytes end
@@ -73,11 +73,11 @@ void WriteOutPieces(const unsigned char *start, const UnitItem *items, int itemC
 			cut = items[i].IsText ? itemEnd : piece;
 		}
 	}
-	OutputChannel.Start += piece;
+	OutputChannel.Held = held + piece;
 	OutputChannel.Count = cut - piece;
-	if (OutputChannel.Start > OutputRoom - OutputBufferSize) {
-		std::memmove(OutputChannel.Buffer, OutputChannel.Buffer + OutputChannel.Start,
+	if (OutputChannel.Held - OutputChannel.Buffer > OutputRoom - OutputBufferSize) {
+		std::memmove(OutputChannel.Buffer, OutputChannel.Held,
 		             static_cast<size_t>(OutputChannel.Count));
-		OutputChannel.Start = 0;
+		OutputChannel.Held = OutputChannel.Buffer;
 	}
 }

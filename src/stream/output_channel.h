@@ -31,9 +31,9 @@ struct OutputChannelState {
 	// together behind the last of them, and the slack that the copy of a
 	// text may write into.
 	unsigned char Buffer[OutputRoom + LargestUnit + ScanSlack];
-	int Start;     // where the bytes held begin; at most OutputRoom - 128
-	int Count;     // bytes held; 0 to 127 between two units
-	bool IsDevice; // standard output is a character device
+	unsigned char *Held; // where the bytes held begin; at most OutputRoom - 128 into Buffer
+	int Count;           // bytes held; 0 to 127 between two units
+	bool IsDevice;       // standard output is a character device
 };
 
 extern OutputChannelState OutputChannel;
@@ -53,14 +53,14 @@ struct UnitItem {
 // stored.
 inline unsigned char *BeginUnit()
 {
-	return IoStopped() ? nullptr : OutputChannel.Buffer + OutputChannel.Start + OutputChannel.Count;
+	return IoStopped() ? nullptr : OutputChannel.Held + OutputChannel.Count;
 }
 
 // The unit put together up to end counts as stored. Whether the buffer is
 // then full: the caller hands the unit's items to WriteOutPieces.
 inline bool CloseUnit(const unsigned char *end)
 {
-	OutputChannel.Count = static_cast<int>(end - (OutputChannel.Buffer + OutputChannel.Start));
+	OutputChannel.Count = static_cast<int>(end - OutputChannel.Held);
 	return OutputChannel.Count >= OutputBufferSize;
 }
 

@@ -145,13 +145,12 @@ void ReadInputLine(TextSpan &line)
 	while (FillInput()) {
 		const int left = InputEnd - InputNext;
 		const int found = NextLineEnd();
-		const int n = found < left ? found : left;
-		const int taken = n < TextCapacity - kept ? n : TextCapacity - kept;
-		NoteBytesDiscarded(n - taken);
-		kept += taken;
-		InputNext += n;
-		// Short of the block's end the line stopped at its CR or at the 0x1A.
-		if (InputNext < InputEnd) {
+		if (found < left) {
+			// Short of the block's end the line stops at its CR or at the 0x1A.
+			const int taken = found < TextCapacity - kept ? found : TextCapacity - kept;
+			NoteBytesDiscarded(found - taken);
+			kept += taken;
+			InputNext += found;
 			if (InputBuffer[InputNext] == CarriageReturn) {
 				++InputNext;
 				if (InputNext == InputEnd)
@@ -161,6 +160,9 @@ void ReadInputLine(TextSpan &line)
 			}
 			break;
 		}
+		const int taken = left < TextCapacity - kept ? left : TextCapacity - kept;
+		NoteBytesDiscarded(left - taken);
+		kept += taken;
 		InputNext = InputEnd = LineStart + kept;
 	}
 	line = TextSpan{InputBuffer + LineStart, kept};

@@ -133,13 +133,11 @@ bool AtEndOfInput()
 // at a time, as keeping first and then skipping to the line end. Bytes behind
 // the first 255 are not kept in the buffer either: the next block is read
 // over them. The CR is consumed, and the LF behind it when it is at hand; a
-// 0x1A stays unread so that the next end-of-input test sees it.
+// 0x1A stays unread so that the next end-of-input test sees it. The
+// end-of-input test before it has skipped the LF after the last CR and found
+// a byte at hand (input_reader.h).
 void ReadInputLine(TextSpan &line)
 {
-	line = TextSpan{InputBuffer + InputNext, 0};
-	if (IoStopped())
-		return;
-	SkipLineFeedAfterCr();
 	LineStart = InputNext;
 	int kept = 0;
 	while (FillInput()) {

@@ -21,8 +21,10 @@
 #include "stream/record_writer.h"
 #include "text/byte_scan.h"
 
+#include <bit>
+#include <cstring>
+
 static constexpr BoundedText FieldSeparator = MakeText(" : ");
-static constexpr BoundedText Space = MakeText(" ");
 static constexpr BoundedText LineKeyword = MakeText("Zeile");
 static constexpr BoundedText ExtraOpen = MakeText(" (");
 static constexpr BoundedText ExtraClose = MakeText(")");
@@ -40,6 +42,19 @@ static TextSpan LineRun(int start, int length)
 	return TextSpan{CurrentLine.Bytes + (start - 1), length};
 }
 
+// Whether the three bytes from bytes on are " : ". They are read as one
+// number of four bytes, the fourth (in the line or the room behind it, which
+// the reader keeps) masked out.
+static bool StartsWithSeparator(const std::uint8_t *bytes)
+{
+	constexpr bool little = std::endian::native == std::endian::little;
+	constexpr std::uint32_t separator = little ? 0x00203A20u : 0x203A2000u;
+	constexpr std::uint32_t mask = little ? 0x00FFFFFFu : 0xFFFFFF00u;
+	std::uint32_t word;
+	std::memcpy(&word, bytes, sizeof word);
+	return (word & mask) == separator;
+}
+
 // The position of the first " : ", or 0, and the file field in front of it
 // without its blanks. A separator begins with a blank, so when the line's
 // first blank begins one, as on most lines, it is the first separator and
@@ -50,8 +65,7 @@ static int FindFileName(TextSpan &name)
 {
 	const std::uint8_t *bytes = CurrentLine.Bytes;
 	const int blank = FindEitherByte(bytes, CurrentLine.Length, ' ', '\t');
-	if (blank + 2 < CurrentLine.Length && bytes[blank] == ' ' && bytes[blank + 1] == ':' &&
-	    bytes[blank + 2] == ' ') {
+	if (blank + 2 < CurrentLine.Length && StartsWithSeparator(bytes + blank)) {
 		name = LineRun(1, blank);
 		return blank + 1;
 	}
@@ -78,13 +92,16 @@ void ParseDiagnosticLine()
 
 	// The kind runs to the first space, which goes with it. With no space at
 	// all the kind is empty and nothing goes; such a line holds no second
-	// separator either, and the number below does not convert.
+	// separator either, and the number below does not convert. The space is
+	// one byte, so a scan for it is the search for the text " ".
 	const int kindStart = rest;
-	const int space = FindTextFrom(Space, CurrentLine, rest);
+	const int left = lineEnd - kindStart;
+	const int space =
+	    left > 0 ? FindEitherByte(CurrentLine.Bytes + (kindStart - 1), left, ' ', ' ') : left;
 	TextSpan kind = LineRun(kindStart, 0);
-	if (space != 0) {
-		kind = LineRun(kindStart, space - kindStart);
-		rest = space + 1;
+	if (space < left) {
+		kind = LineRun(kindStart, space);
+		rest = kindStart + space + 1;
 	}
 
 	// Everything up to and including "Zeile" goes; without it, four bytes, or
@@ -130,7 +147,7 @@ void ParseDiagnosticLine()
 	const TextSpan number = LineRun(numberStart, numberEnd - numberStart);
 
 	std::int32_t value;
-	if (!TextToInt32(number.Bytes, number.Length, value)) {
+	if (!TextToInt32ReadingAhead(number.Bytes, number.Length, value)) {
 		NoteDiagnosticVerdict(LineVerdict::NumberRejected, name, number, 0, TextSpan{}, words);
 		return;
 	}

@@ -44,7 +44,7 @@ static void HandleLine()
 		NoteLineVerdict(LineVerdict::MainFile, SpanOf(MainFileName));
 		return;
 	}
-	if (FindTextAnchored(SummaryStartKeyword, CurrentLine, 1, SummaryStartAnchor) != 0) {
+	if (FindTextAnchoredWide(SummaryStartKeyword, CurrentLine, 1, SummaryStartAnchor) != 0) {
 		EmitSummaryMessage(SpanOf(MainFileName), CurrentLine);
 		CheckIo(SiteSummaryMessage);
 		SummaryActive = true;
@@ -73,6 +73,7 @@ void ResetRun()
 	SummaryActive = false;
 	PendingIoError = 0;
 	BreakRequested = 0;
+	IoStop = 0;
 	ResetInput();
 }
 

@@ -17,5 +17,10 @@ bool AtEndOfInput();
 // Gives the next line, at most 255 bytes, and consumes the rest of it with
 // its line end. The line is not copied: it is the run of the input buffer
 // where it was read, with room for the byte scan behind it, and it stays
-// there until the next input operation.
+// there until the next input operation. It follows an AtEndOfInput that
+// answered false and the check behind it, which leave the line's first byte
+// at hand, the LF after the last line's CR consumed and no failure noted, so
+// it does not test those again. An interrupt that comes between the two
+// still ends the run at the check behind this call: no read starts once it
+// is noted, so the line is at most the bytes at hand.
 void ReadInputLine(TextSpan &line);

@@ -30,7 +30,7 @@ long SystemRead(unsigned char *bytes, long n)
 // write and ends through the termination sequence.
 static void OnInterrupt(int)
 {
-	BreakRequested = 1;
+	RequestBreak();
 }
 
 // Installs handler for sig without SA_RESTART, so that a blocked read or write

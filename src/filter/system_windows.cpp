@@ -40,7 +40,7 @@ static BOOL WINAPI OnControl(DWORD event)
 {
 	if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
 		return FALSE;
-	BreakRequested = 1;
+	RequestBreak();
 	if (MainThread != nullptr)
 		CancelSynchronousIo(MainThread);
 	return TRUE;

@@ -2,6 +2,9 @@
 // The line-number conversion: decimal or "$" hexadecimal, exact 32-bit rules.
 #include "filter/text_to_int32.h"
 
+#include <bit>
+#include <cstring>
+
 // The value of one hexadecimal digit, or -1.
 static int HexDigit(std::uint8_t b)
 {
@@ -83,5 +86,35 @@ bool TextToInt32(const std::uint8_t *bytes, int length, std::int32_t &value)
 	}
 	// A hex pattern is negated modulo 2^32; a decimal one is within range.
 	value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+	return true;
+}
+
+// The run's bytes are loaded as one 64-bit number, the first byte lowest,
+// and shifted up so that the bytes behind the run drop out and zero bytes
+// come in below the first. Each byte minus '0' is a digit exactly when it is
+// below 10: its high bit is then clear both in it and in it plus 0x76, and
+// the lowest byte that is no digit sets one of the two with no carry from
+// below. The digits, the first of them the most significant, are then joined
+// in pairs, fours and eights, each step one multiplication that adds ten,
+// a hundred or ten thousand times each lower part to the part above it; the
+// zero bytes in front add nothing. Eight digits stay below 2^31 - 1, so no
+// limit is checked.
+bool TextToInt32ReadingAhead(const std::uint8_t *bytes, int length, std::int32_t &value)
+{
+	static_assert(std::endian::native == std::endian::little);
+	if (length < 1 || length > 8)
+		return TextToInt32(bytes, length, value);
+	std::uint64_t word;
+	std::memcpy(&word, bytes, sizeof word);
+	const int shift = (8 - length) * 8;
+	const std::uint64_t live = ~std::uint64_t{0} << shift;
+	const std::uint64_t digits = (word << shift) - (0x3030'3030'3030'3030u & live);
+	const std::uint64_t above = digits + (0x7676'7676'7676'7676u & live);
+	if (((digits | above) & 0x8080'8080'8080'8080u) != 0)
+		return TextToInt32(bytes, length, value);
+	std::uint64_t sum = (digits * (1 + (10u << 8)) >> 8) & 0x00FF'00FF'00FF'00FFu;
+	sum = (sum * (1 + (100u << 16)) >> 16) & 0x0000'FFFF'0000'FFFFu;
+	sum = sum * (1 + (std::uint64_t{10000} << 32)) >> 32;
+	value = static_cast<std::int32_t>(sum);
 	return true;
 }

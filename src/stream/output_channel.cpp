@@ -14,6 +14,7 @@ OutputChannelState OutputChannel;
 void OpenOutput()
 {
 	OutputChannel.IsDevice = SystemOutputIsDevice();
+	OutputChannel.Held = OutputChannel.Buffer;
 	OutputChannel.Count = 0;
 }
 
@@ -35,10 +36,12 @@ static void WriteOut(const unsigned char *bytes, long n)
 // failure: the end of the run writes what is left also after one.
 void FlushOutput()
 {
+	const unsigned char *held = OutputChannel.Held;
 	long n = OutputChannel.Count;
+	OutputChannel.Held = OutputChannel.Buffer;
 	OutputChannel.Count = 0;
 	if (n != 0)
-		WriteOut(OutputChannel.Buffer, n);
+		WriteOut(held, n);
 }
 
 // Storing the items one by one, the buffer went out each time it held 128
@@ -46,15 +49,17 @@ void FlushOutput()
 // bytes at once, in a text at its end (its later pieces still went out), and
 // an interrupt at once in either. So the unit is cut where that stop falls,
 // and each full piece before the cut goes out; the bytes after the last
-// piece stay held, at the front of the buffer.
+// piece stay held where they are, or at the front of the buffer when the
+// room behind them is too short for the next piece and the largest unit.
 void WriteOutPieces(const unsigned char *start, const UnitItem *items, int itemCount)
 {
-	const int unitStart = static_cast<int>(start - OutputChannel.Buffer);
-	int piece = 0;                 // where the next piece begins
+	unsigned char *held = OutputChannel.Held;
+	const int unitStart = static_cast<int>(start - held);
+	int piece = 0;                 // where the next piece begins, from held on
 	int cut = OutputChannel.Count; // where the stored bytes end
 	while (cut - piece >= OutputBufferSize) {
 		const bool failedBefore = PendingIoError != 0;
-		WriteOut(OutputChannel.Buffer + piece, OutputBufferSize);
+		WriteOut(held + piece, OutputBufferSize);
 		piece += OutputBufferSize;
 		if (BreakRequested) {
 			cut = piece;
@@ -68,7 +73,11 @@ void WriteOutPieces(const unsigned char *start, const UnitItem *items, int itemC
 			cut = items[i].IsText ? itemEnd : piece;
 		}
 	}
+	OutputChannel.Held = held + piece;
 	OutputChannel.Count = cut - piece;
-	std::memmove(OutputChannel.Buffer, OutputChannel.Buffer + piece,
-	             static_cast<size_t>(OutputChannel.Count));
+	if (OutputChannel.Held - OutputChannel.Buffer > OutputRoom - OutputBufferSize) {
+		std::memmove(OutputChannel.Buffer, OutputChannel.Held,
+		             static_cast<size_t>(OutputChannel.Count));
+		OutputChannel.Held = OutputChannel.Buffer;
+	}
 }

@@ -11,7 +11,9 @@
 // keeps for the largest one, and the full pieces of 128 bytes go out after
 // it: the same bytes in the same writes as storing its items one by one and
 // writing the buffer out each time it fills. A write that fails inside a
-// unit stops it where the item-by-item stores would have stopped.
+// unit stops it where the item-by-item stores would have stopped. The pieces
+// go out one behind the other from a larger buffer, and the bytes held move
+// to its front only when the room behind them runs short.
 #pragma once
 
 #include "stream/io_state.h"
@@ -22,13 +24,16 @@
 inline constexpr int OutputBufferSize = 128;
 inline constexpr int LargestUnit = 519; // a message record with a text of 513 bytes
 inline constexpr std::uint16_t ShortWriteError = 101;
+inline constexpr int OutputRoom = 2048; // where the bytes held may begin and end
 
 struct OutputChannelState {
-	// The 128 bytes that go out, room for a unit put together behind them,
-	// and the slack that the copy of a text may write into.
-	unsigned char Buffer[OutputBufferSize + LargestUnit + ScanSlack];
-	int Count;     // bytes held; 0 to 127 between two units
-	bool IsDevice; // standard output is a character device
+	// The pieces that go out one behind the other, room for a unit put
+	// together behind the last of them, and the slack that the copy of a
+	// text may write into.
+	unsigned char Buffer[OutputRoom + LargestUnit + ScanSlack];
+	unsigned char *Held; // where the bytes held begin; at most OutputRoom - 128 into Buffer
+	int Count;           // bytes held; 0 to 127 between two units
+	bool IsDevice;       // standard output is a character device
 };
 
 extern OutputChannelState OutputChannel;
@@ -48,14 +53,14 @@ struct UnitItem {
 // stored.
 inline unsigned char *BeginUnit()
 {
-	return IoStopped() ? nullptr : OutputChannel.Buffer + OutputChannel.Count;
+	return IoStopped() ? nullptr : OutputChannel.Held + OutputChannel.Count;
 }
 
 // The unit put together up to end counts as stored. Whether the buffer is
 // then full: the caller hands the unit's items to WriteOutPieces.
 inline bool CloseUnit(const unsigned char *end)
 {
-	OutputChannel.Count = static_cast<int>(end - OutputChannel.Buffer);
+	OutputChannel.Count = static_cast<int>(end - OutputChannel.Held);
 	return OutputChannel.Count >= OutputBufferSize;
 }
 

@@ -99,7 +99,13 @@ void CopyWithoutBlanks(BoundedText &target, TextSpan source, int start, int coun
 }
 
 // The run CopyText would give, appended in place: the target keeps its bytes
-// and takes as much of the run as fits in 255, as AppendText does.
+// and takes as much of the run as fits in 255, as AppendText does. The runs
+// are a few bytes long, so they are copied 16 bytes a step through a local
+// copy of each step rather than by a call: the last step reads and writes
+// up to 15 bytes behind the runs, into the room a span and a text's slots
+// keep there. The run lies in front of the target's end when it is a part
+// of the target itself, so no step reads a byte of the run that an earlier
+// step wrote.
 void AppendPart(BoundedText &target, TextSpan source, int start, int count)
 {
 	if (start < 1)
@@ -110,7 +116,12 @@ void AppendPart(BoundedText &target, TextSpan source, int start, int count)
 	taken = taken < room ? taken : room;
 	if (taken <= 0)
 		return;
-	std::memmove(target.Bytes + target.Length, source.Bytes + (start - 1),
-	             static_cast<std::size_t>(taken));
+	const std::uint8_t *from = source.Bytes + (start - 1);
+	std::uint8_t *to = target.Bytes + target.Length;
+	for (int k = 0; k < taken; k += 16) {
+		std::uint8_t step[16];
+		std::memcpy(step, from + k, sizeof step);
+		std::memcpy(to + k, step, sizeof step);
+	}
 	target.Length = static_cast<std::uint8_t>(target.Length + taken);
 }

@@ -3,13 +3,15 @@
 //
 // Positions count from 1. Every operation accepts any start and count:
 // out-of-range values are moved into range or make the call do nothing, and a
-// result longer than 255 bytes keeps its first 255 bytes. No operation writes
-// outside the 255 slots, none reads outside the slots and the slack behind
-// them, and none allocates.
+// result longer than 255 bytes keeps its first 255 bytes. No operation reads
+// or writes outside the slots and the slack behind them (AppendPart alone
+// writes into the slack, whose bytes are no part of the text), and none
+// allocates.
 #pragma once
 
 #include "text/byte_scan.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -72,6 +74,30 @@ void StripBlanks(BoundedText &text);
 // that runs once per input line. A span's positions count from 1 as a text's
 // do.
 
+// Whether the m bytes (1 or more) from a on equal those from b on. Up to 8
+// are compared as one number of 8 bytes, read from each run and from the
+// room behind it that a span and a text's slots keep, with the bits of the
+// bytes behind the runs masked out; more one by one, which ends at the
+// first byte that differs.
+inline bool SameBytes(const std::uint8_t *a, const std::uint8_t *b, int m)
+{
+	if (m > 8) {
+		int k = 0;
+		while (k < m && a[k] == b[k])
+			++k;
+		return k == m;
+	}
+	std::uint64_t x;
+	std::uint64_t y;
+	std::memcpy(&x, a, sizeof x);
+	std::memcpy(&y, b, sizeof y);
+	const std::uint64_t kept = m == 8 ? ~std::uint64_t{0}
+	                           : std::endian::native == std::endian::little
+	                               ? (std::uint64_t{1} << (8 * m)) - 1
+	                               : ~(~std::uint64_t{0} >> (8 * m));
+	return ((x ^ y) & kept) == 0;
+}
+
 // FindText on what is left of text once its first start - 1 bytes are
 // deleted, given as a position in the whole text: the first occurrence that
 // begins at start or later, or 0. A start of 0 or less counts as 1.
@@ -101,15 +127,41 @@ inline int FindTextAnchored(const BoundedText &pattern, TextSpan text, int start
 		at += FindEitherByte(text.Bytes + at, end - at, key, key);
 		if (at >= end)
 			return 0;
-		const std::uint8_t *candidate = text.Bytes + (at - anchor);
-		int k = 0;
-		while (k < m && candidate[k] == pattern.Bytes[k])
-			++k;
-		if (k == m)
+		if (SameBytes(text.Bytes + (at - anchor), pattern.Bytes, m))
 			return at - anchor + 1;
 		if (++at == end)
 			return 0;
 	}
+}
+
+// FindTextAnchored for a search over a whole line, where the anchor's byte
+// may stand several times: the anchors of 32 candidates are marked at once,
+// and the candidates of the marks are compared in turn before the next 32 are
+// marked, so that a hit that fails costs its comparison and no new scan.
+inline int FindTextAnchoredWide(const BoundedText &pattern, TextSpan text, int start, int anchor)
+{
+	const int m = pattern.Length;
+	if (start < 1)
+		start = 1;
+	if (m == 0 || start - 1 + m > text.Length)
+		return 0;
+	const std::uint8_t key = pattern.Bytes[anchor];
+	const int end = (text.Length - m) + anchor + 1; // past the last candidate's anchor
+	for (int at = (start - 1) + anchor; at < end; at += 32) {
+		std::uint32_t hits = MarkByte32(text.Bytes + at, key);
+		if (end - at < 32)
+			hits &= (std::uint32_t{1} << (end - at)) - 1;
+		for (; hits != 0; hits &= hits - 1) {
+			const int hit = at + std::countr_zero(hits);
+			const std::uint8_t *candidate = text.Bytes + (hit - anchor);
+			int k = 0;
+			while (k < m && candidate[k] == pattern.Bytes[k])
+				++k;
+			if (k == m)
+				return hit - anchor + 1;
+		}
+	}
+	return 0;
 }
 
 // FindTextAnchored on the pattern's first byte that is not a space (its first
@@ -129,5 +181,7 @@ bool FoundAtStart(const BoundedText &pattern, TextSpan text);
 // target := CopyText(source, start, count), then StripBlanks(target).
 void CopyWithoutBlanks(BoundedText &target, TextSpan source, int start, int count);
 
-// target := AppendText(target, CopyText(source, start, count)).
+// target := AppendText(target, CopyText(source, start, count)). It may read
+// up to 15 bytes behind the run it copies, and write as many behind the
+// target's new end, into its slack.
 void AppendPart(BoundedText &target, TextSpan source, int start, int count);

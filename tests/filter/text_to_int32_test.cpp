@@ -3,6 +3,7 @@
 // bits that become the line number.
 #include "filter/text_to_int32.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -84,5 +85,49 @@ TEST(TextToInt32, Table)
 			          static_cast<unsigned>(c.LineNumber))
 			    << "'" << c.Text << "'";
 		}
+	}
+}
+
+// The conversion by one 8-byte load against the one byte at a time: runs of
+// up to ten bytes, digits with one byte of every value in each place, and
+// behind each run the bytes that would pass for digits if they were read as
+// part of it, or would spoil the digits if they were.
+TEST(TextToInt32ReadingAhead, GivesWhatTextToInt32Gives)
+{
+	const std::uint8_t behindBytes[] = {'7', '0', ' ', 0xFF};
+	for (std::uint8_t behind : behindBytes) {
+		for (int length = 0; length <= 10; ++length) {
+			for (int place = 0; place < (length > 0 ? length : 1); ++place) {
+				for (int b = 0; b < 256; ++b) {
+					std::uint8_t bytes[10 + 8];
+					for (int k = 0; k < 10 + 8; ++k)
+						bytes[k] = k < length ? static_cast<std::uint8_t>(
+						                            '1' + (k * 7 + length) % 9)
+						                      : behind;
+					if (length > 0)
+						bytes[place] = static_cast<std::uint8_t>(b);
+					std::int32_t expected = 0x5A5A;
+					std::int32_t got = 0x5A5A;
+					const bool converts = TextToInt32(bytes, length, expected);
+					ASSERT_EQ(TextToInt32ReadingAhead(bytes, length, got), converts)
+					    << length << " " << place << " " << b << " " << int{behind};
+					if (converts) {
+						ASSERT_EQ(got, expected)
+						    << length << " " << place << " " << b;
+					}
+				}
+			}
+		}
+	}
+	const char *edges[] = {"0", "00000000", "99999999", "12345678", "87654321", "10000000", "09"};
+	for (const char *edge : edges) {
+		std::uint8_t bytes[8 + 8] = {};
+		const int length = static_cast<int>(std::string(edge).size());
+		std::memcpy(bytes, edge, static_cast<std::size_t>(length));
+		std::int32_t expected = 0;
+		std::int32_t got = 1;
+		ASSERT_TRUE(TextToInt32(bytes, length, expected)) << edge;
+		ASSERT_TRUE(TextToInt32ReadingAhead(bytes, length, got)) << edge;
+		EXPECT_EQ(got, expected) << edge;
 	}
 }

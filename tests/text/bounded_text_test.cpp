@@ -229,6 +229,41 @@ TEST(FindTextFrom, AgreesWithThePlainSearchEverywhere)
 	}
 }
 
+// FindTextAnchoredWide gives what FindTextAnchored gives: on the small texts
+// above, and on lines of up to 100 bytes with the anchor's byte in one to
+// three places, the pattern in some of them, near the window edges of 32 and
+// at the end, from starts around them.
+TEST(FindTextAnchoredWide, AgreesWithFindTextAnchored)
+{
+	const std::vector<std::string> texts = SmallTexts(7);
+	const std::vector<std::string> patterns = SmallTexts(3);
+	for (const std::string &text : texts)
+		for (const std::string &pattern : patterns)
+			for (int start = -1; start <= static_cast<int>(text.size()) + 2; ++start)
+				for (int anchor = 0; anchor < static_cast<int>(pattern.size()); ++anchor)
+					ASSERT_EQ(
+					    FindTextAnchoredWide(T(pattern), SpanOf(T(text)), start, anchor),
+					    FindTextAnchored(T(pattern), SpanOf(T(text)), start, anchor))
+					    << "'" << pattern << "' in '" << text << "' from " << start;
+	const std::string keyword = "Assemblierzeit";
+	for (int length = 0; length <= 100; ++length) {
+		for (int first = 0; first < length; ++first) {
+			std::string line(static_cast<size_t>(length), 'x');
+			line[static_cast<size_t>(first)] = 'z';
+			line[static_cast<size_t>((first * 7 + 3) % length)] = 'z';
+			if (first + keyword.size() <= line.size() && first % 3 == 0)
+				line.replace(static_cast<size_t>(first), keyword.size(), keyword);
+			line[static_cast<size_t>((first * 13 + 5) % length)] = 'z';
+			for (int start : {1, 2, first - 11, first - 10, first + 1, 33, 40})
+				for (int anchor : {0, 10, 13})
+					ASSERT_EQ(
+					    FindTextAnchoredWide(T(keyword), SpanOf(T(line)), start, anchor),
+					    FindTextAnchored(T(keyword), SpanOf(T(line)), start, anchor))
+					    << "'" << line << "' from " << start << " anchored at " << anchor;
+		}
+	}
+}
+
 TEST(FindTextFrom, AtTheEndOfAFullText)
 {
 	const std::string full = std::string(252, 'x') + " : ";
@@ -292,6 +327,25 @@ TEST(AppendPart, IsAppendOfACopy)
 				AppendPart(target, SpanOf(T(FullNumbered)), start, count);
 				ASSERT_EQ(S(target), S(expected))
 				    << first.size() << " bytes, then from " << start << " for " << count;
+			}
+		}
+	}
+	// A part of the target appended to the target itself, from every start
+	// and for counts of one to several 16-byte steps: the copy reads no
+	// byte it has written.
+	for (int length = 1; length <= 70; ++length) {
+		std::string first;
+		for (int k = 0; k < length; ++k)
+			first += static_cast<char>('a' + k % 26);
+		for (int start = 1; start <= length; ++start) {
+			for (int count : {1, 15, 16, 17, 40, 300}) {
+				const BoundedText expected =
+				    AppendText(T(first), CopyText(T(first), static_cast<std::int16_t>(start),
+				                                  static_cast<std::int16_t>(count)));
+				BoundedText target = T(first);
+				AppendPart(target, SpanOf(target), start, count);
+				ASSERT_EQ(S(target), S(expected))
+				    << length << " bytes, then from " << start << " for " << count;
 			}
 		}
 	}

@@ -40,6 +40,47 @@ TEST(FindEitherByte, FindsTheFirstOfEitherValueAndNothingBehindTheRun)
 	}
 }
 
+// The marks of every length of a block, with the bytes looked for in one or
+// two places and behind the block, where they must not be marked.
+TEST(MarkEitherByte, MarksEachByteOfEitherValueAndNothingBehindTheBlock)
+{
+	for (int n = 0; n <= 128; ++n) {
+		for (int at = -1; at < n; ++at) {
+			for (std::uint8_t value : {std::uint8_t{'\r'}, std::uint8_t{0x1A}}) {
+				std::vector<std::uint8_t> bytes = RunOf(128, 'x', '\r');
+				for (int k = n; k < 128; ++k)
+					bytes[static_cast<size_t>(k)] = k % 2 == 0 ? '\r' : 0x1A;
+				std::uint64_t expected[2] = {0, 0};
+				if (at >= 0) {
+					bytes[static_cast<size_t>(at)] = value;
+					expected[at / 64] |= std::uint64_t{1} << (at % 64);
+					const int other = (at * 37 + 11) % n;
+					bytes[static_cast<size_t>(other)] = 0x1A;
+					expected[other / 64] |= std::uint64_t{1} << (other % 64);
+				}
+				std::uint64_t marks[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+				MarkEitherByte(bytes.data(), n, '\r', 0x1A, marks);
+				ASSERT_EQ(marks[0], expected[0]) << n << " " << at;
+				ASSERT_EQ(marks[1], expected[1]) << n << " " << at;
+			}
+		}
+	}
+}
+
+TEST(MarkByte32, MarksEachByteOfTheValueAndNoOther)
+{
+	for (int at = -1; at < 32; ++at) {
+		std::vector<std::uint8_t> bytes = RunOf(32, 'x', 'z');
+		std::uint32_t expected = 0;
+		if (at >= 0) {
+			bytes[static_cast<size_t>(at)] = 'z';
+			bytes[static_cast<size_t>((at * 11 + 7) % 32)] = 'z';
+			expected = std::uint32_t{1} << at | std::uint32_t{1} << ((at * 11 + 7) % 32);
+		}
+		ASSERT_EQ(MarkByte32(bytes.data(), 'z'), expected) << at;
+	}
+}
+
 TEST(CopyTextBytes, CopiesEveryByteAndZeroBytesAsSpaces)
 {
 	for (int n = 0; n <= 80; ++n) {

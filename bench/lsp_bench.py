@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Measures asmfilter-lsp: a build (cat) whose stream holds 100,000 messages in 100
-files (1,000 each, the most the server publishes for a file, so that every
-message is published), in a tree where each file is found by its case. The
-server's processor time from its start to its end, through initialize, the
-build and the publication of every file's diagnostics, shutdown and exit,
+"""Measures asmfilter-lsp: a build (cat) whose stream holds 20,000 messages in
+20 files (1,000 each, the most the server publishes for a file, and 20,000
+the most it keeps in all, so that every message is published), in a tree
+where each file is found by its case. The server's processor time from its
+start to its end, through initialize, the build and the publication of every
+file's diagnostics, shutdown and exit,
 against asmfilter-decode --json on the same stream with the same --dir,
 the two runs alternating, both writing into a pipe; and the server's peak
 resident memory. The server's processor time holds its build's (cat's, a
@@ -20,7 +21,7 @@ from measure import fail, programs, report
 
 TARGET_RATIO = 3.0
 TARGET_PEAK_MB = 64
-FILES = 100
+FILES = 20
 PER_FILE = 1000
 SIGNATURE = b"BI#PIP#OK\x00"
 END_MARKER = b"\x7f"
@@ -135,7 +136,7 @@ def main():
     server, decoder = programs(args.build, "asmfilter-lsp", "asmfilter-decode")
     work = os.path.abspath(args.work)
     tree = os.path.join(work, "lsp-tree")
-    stream = os.path.join(work, "lsp-100k.stream")
+    stream = os.path.join(work, "lsp-20k.stream")
     make_tree(tree)
     make_stream(stream)
 
@@ -154,7 +155,7 @@ def main():
     ratio = statistics.median(ratios)
     peak_mb = statistics.median(peaks) / 1024
     rows = [
-        (f"processor time to publish 100,000 messages in 100 files / decoder --json (median of {args.runs} pairs)",
+        (f"processor time to publish 20,000 messages in 20 files / decoder --json (median of {args.runs} pairs)",
          f"{ratio:.2f} (server {statistics.median(servers):.3f} s, decoder {statistics.median(decoders):.3f} s;"
          f" pairs {min(ratios):.2f} to {max(ratios):.2f})", ratio <= TARGET_RATIO),
         ("server's peak resident memory (median)", f"{peak_mb:.1f} MB (largest {max(peaks) / 1024:.1f} MB)",

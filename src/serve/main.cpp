@@ -30,7 +30,7 @@ static BuildSettings Settings;
 {
 	StopBuilds();
 	EndLeftovers();
-	std::_Exit(status);
+	EndServer(status);
 }
 
 // Any thread may find the client gone; the build is stopped without waiting
@@ -40,7 +40,7 @@ static void ClientGone(const char *reason)
 	LogLine("cannot write to the client: %s", reason);
 	KillBuilds();
 	EndLeftovers();
-	std::_Exit(StatusTrouble);
+	EndServer(StatusTrouble);
 }
 
 // The client's settings on top of the command line's, and the folders of

@@ -71,6 +71,11 @@ void EndLeftovers();
 // forgotten, keeps its number until EndProcess.
 void StopLeftovers();
 
+// Ends the server at once with status, whatever its other threads are doing:
+// they are ended with it, and nothing the C library holds is written out (the
+// server writes its output as it goes).
+[[noreturn]] void EndServer(int status);
+
 // The folder that holds the running program, as an absolute path; empty
 // when the system does not say.
 std::string ProgramFolder();

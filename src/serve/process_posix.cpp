@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -245,6 +246,11 @@ void EndLeftovers()
 void StopLeftovers()
 {
 	EndChildren(false);
+}
+
+[[noreturn]] void EndServer(int status)
+{
+	std::_Exit(status);
 }
 
 std::string ProgramFolder()

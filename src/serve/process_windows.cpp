@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 struct Process {
 	HANDLE Handle;
 	HANDLE Job;
@@ -224,6 +226,15 @@ void WatchOverBuilds(void (*)()) {}
 void EndLeftovers() {}
 
 void StopLeftovers() {}
+
+// The process ends whole, its other threads with it, in one step; ending it
+// thread by thread, as ExitProcess does, lost the status now and then under
+// Wine on a busy machine (the process killed while it went).
+[[noreturn]] void EndServer(int status)
+{
+	TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+	std::_Exit(status);
+}
 
 std::string ProgramFolder()
 {

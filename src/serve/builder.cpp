@@ -448,3 +448,15 @@ void StopBuilds()
 	std::unique_lock<std::mutex> lock(Lock);
 	Changed.wait_for(lock, std::chrono::seconds(5), [] { return !Running; });
 }
+
+void EndBuilds()
+{
+	StopBuilds();
+	bool idle;
+	{
+		std::lock_guard<std::mutex> lock(Lock);
+		idle = !Running;
+	}
+	if (idle && Worker.joinable())
+		Worker.join();
+}

@@ -31,6 +31,12 @@ void RequestBuild();
 // little for the build's process to end. What it had read is not published.
 void StopBuilds();
 
+// Stops the builds as StopBuilds does and, once the build thread is idle,
+// waits until it has ended, so that the server ends with no thread of its
+// own in the middle of ending (Wine lost the status of a server that ended
+// then). For the main thread, when the server ends.
+void EndBuilds();
+
 // Stops the running build and takes no more, as StopBuilds, without
 // waiting: for any thread, when the server must end at once.
 void KillBuilds();

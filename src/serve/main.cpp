@@ -25,10 +25,11 @@ static ServeOptions Options;
 static BuildSettings Settings;
 
 // Ends the server: the build is stopped first, so that nothing is left
-// running; the threads end with the process.
+// running, and its thread ended when it is idle; a thread still busy ends
+// with the process.
 [[noreturn]] static void End(int status)
 {
-	StopBuilds();
+	EndBuilds();
 	EndLeftovers();
 	EndServer(status);
 }

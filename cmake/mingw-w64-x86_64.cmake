@@ -23,6 +23,17 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(ASMFILTER_WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(ASMFILTER_WINE wine64)
 set(ASMFILTER_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+# Wine runs with the address space laid out without randomness. Its 64-bit
+# loader sits at a fixed place low in memory, and Linux (6.9 and later) puts
+# the loader's heap anywhere in the gigabyte above it; about once in ten
+# thousand starts the heap lands on the page Wine must map at 7FFE0000, and
+# the program ends with status 1 before any of its own code has run ("failed
+# to map the shared user data", shown only when WINEDEBUG lets errors out).
+find_program(ASMFILTER_SETARCH setarch)
+if(ASMFILTER_SETARCH)
+	set(ASMFILTER_FIXED_LAYOUT ${ASMFILTER_SETARCH} x86_64 --addr-no-randomize)
+endif()
 if(ASMFILTER_WINE)
-	set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEPREFIX=${ASMFILTER_WINE_PREFIX} ${ASMFILTER_WINE})
+	set(CMAKE_CROSSCOMPILING_EMULATOR
+		env WINEDEBUG=-all WINEPREFIX=${ASMFILTER_WINE_PREFIX} ${ASMFILTER_FIXED_LAYOUT} ${ASMFILTER_WINE})
 endif()

@@ -98,6 +98,18 @@ inline bool SameBytes(const std::uint8_t *a, const std::uint8_t *b, int m)
 	return ((x ^ y) & kept) == 0;
 }
 
+// Where an anchored search of pattern in text looks: start is made at least
+// 1, and the answer is the place past the last candidate's anchor, or 0 when
+// no candidate fits (the pattern is empty or longer than what is left).
+inline int AnchoredSearchEnd(const BoundedText &pattern, TextSpan text, int &start, int anchor)
+{
+	if (start < 1)
+		start = 1;
+	if (pattern.Length == 0 || start - 1 + pattern.Length > text.Length)
+		return 0;
+	return (text.Length - pattern.Length) + anchor + 1;
+}
+
 // FindText on what is left of text once its first start - 1 bytes are
 // deleted, given as a position in the whole text: the first occurrence that
 // begins at start or later, or 0. A start of 0 or less counts as 1.
@@ -115,14 +127,12 @@ inline bool SameBytes(const std::uint8_t *a, const std::uint8_t *b, int m)
 // caller picks the byte that is rarest in the lines it searches.
 inline int FindTextAnchored(const BoundedText &pattern, TextSpan text, int start, int anchor)
 {
-	const int m = pattern.Length;
-	if (start < 1)
-		start = 1;
-	if (m == 0 || start - 1 + m > text.Length)
+	const int end = AnchoredSearchEnd(pattern, text, start, anchor);
+	if (end == 0)
 		return 0;
+	const int m = pattern.Length;
 	const std::uint8_t key = pattern.Bytes[anchor];
-	int at = (start - 1) + anchor;                  // where the next hit may lie
-	const int end = (text.Length - m) + anchor + 1; // past the last candidate's anchor
+	int at = (start - 1) + anchor; // where the next hit may lie
 	for (;;) {
 		at += FindEitherByte(text.Bytes + at, end - at, key, key);
 		if (at >= end)
@@ -140,13 +150,11 @@ inline int FindTextAnchored(const BoundedText &pattern, TextSpan text, int start
 // marked, so that a hit that fails costs its comparison and no new scan.
 inline int FindTextAnchoredWide(const BoundedText &pattern, TextSpan text, int start, int anchor)
 {
-	const int m = pattern.Length;
-	if (start < 1)
-		start = 1;
-	if (m == 0 || start - 1 + m > text.Length)
+	const int end = AnchoredSearchEnd(pattern, text, start, anchor);
+	if (end == 0)
 		return 0;
+	const int m = pattern.Length;
 	const std::uint8_t key = pattern.Bytes[anchor];
-	const int end = (text.Length - m) + anchor + 1; // past the last candidate's anchor
 	for (int at = (start - 1) + anchor; at < end; at += 32) {
 		std::uint32_t hits = MarkByte32(text.Bytes + at, key);
 		if (end - at < 32)

@@ -13,7 +13,8 @@
 #                                server),
 #                                a JSON library for the fuzz checks, strace,
 #                                MinGW-w64 for the Windows build and Wine to
-#                                test it, DOSBox and nasm for the run of a
+#                                test it (with util-linux's setarch, which
+#                                runs it with a fixed layout), DOSBox and nasm for the run of a
 #                                DOS program end to end, PyYAML to read the
 #                                shipped workflow, lintian for the .deb, and Git
 #                                (the language server's clients find their
@@ -38,7 +39,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok instal
 packages=(nlohmann-json3-dev)
 if [ "$what" = test ]; then
 	packages+=(clang libclang-rt-dev emacs-nox vim nlohmann-json3-dev strace nodejs npm
-		g++-mingw-w64-x86-64 wine64 groff-base neovim elpa-eglot dosbox nasm python3-yaml lintian git)
+		g++-mingw-w64-x86-64 wine64 util-linux groff-base neovim elpa-eglot dosbox nasm python3-yaml lintian git)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,7 @@
 #include "serve/channel.h"
 #include "serve/diagnostics.h"
 #include "serve/file_uri.h"
-#include "serve/process.h"
+#include "process/process.h"
 #include "shown/escape.h"
 
 #include <algorithm>

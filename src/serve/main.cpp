@@ -7,7 +7,7 @@
 #include "serve/channel.h"
 #include "serve/file_uri.h"
 #include "serve/framing.h"
-#include "serve/process.h"
+#include "process/process.h"
 #include "serve/protocol.h"
 #include "serve/serve_options.h"
 #include "shown/code_page.h"

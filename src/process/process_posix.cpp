@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Builds on POSIX: posix_spawnp into a process group of its own, pipes, and
 // SIGKILL for the whole group.
-#include "serve/process.h"
+#include "process/process.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Builds on Windows: CreateProcessW into a job object that ends every
 // process of the build with it, and anonymous pipes.
-#include "serve/process.h"
+#include "process/process.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The server's side of the system for builds: pipes, and processes that run
+// The system for running programs: pipes, and processes that run
 // in a process group (POSIX) or a job (Windows) of their own, so that a
 // build is stopped whole. One file per platform provides them, chosen by the
 // build.

@@ -5,11 +5,11 @@
 #include "serve/builder.h"
 #include "decode/console_route.h"
 #include "host/host_system.h"
+#include "process/process.h"
 #include "serve/build_output.h"
 #include "serve/channel.h"
 #include "serve/diagnostics.h"
 #include "serve/file_uri.h"
-#include "process/process.h"
 #include "shown/escape.h"
 
 #include <algorithm>
@@ -326,6 +326,17 @@ static std::string SayHowItEnded(int status)
 	return summary;
 }
 
+// The build's command and how it ended, for the hover of its diagnostics.
+static std::string BuildLine(int status)
+{
+	std::string line = "build:";
+	for (const std::string &word : Settings.Command)
+		line += " " + word;
+	line += status < 0 ? " (ended by signal " + std::to_string(-status) + ")"
+	                   : " (status " + std::to_string(status) + ")";
+	return line;
+}
+
 // Runs one build and reads its output: the stream, or the assembler's log.
 static void RunBuild()
 {
@@ -385,7 +396,7 @@ static void RunBuild()
 	ClosePipe(errRead);
 	if (Cancelled || !readable)
 		return;
-	PublishDiagnostics(Output.Set, Published);
+	PublishDiagnostics(Output.Set, Published, BuildLine(BuildStatus));
 	EndProgress(SayHowItEnded(BuildStatus));
 }
 

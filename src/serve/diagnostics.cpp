@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Diagnostics as the protocol has them: a range from (line - 1, column - 1)
 // to the start of the next line, so that a message without a column covers
-// its line; the decoder's level as the severity; the decoder's text.
+// its line, unless it names a word of that line, which its range then
+// covers; the decoder's level as the severity; the decoder's text.
 #include "serve/diagnostics.h"
 #include "decode/form.h"
 #include "serve/channel.h"
 #include "serve/file_uri.h"
+#include "serve/published.h"
 #include "shown/escape.h"
 #include "shown/file_name.h"
 
@@ -35,13 +37,17 @@ static FileDiagnostics &FileOf(DiagnosticSet &set, std::string_view raw)
 {
 	if (set.AnyFile && raw == set.LastRaw)
 		return set.Files[set.LastFile];
-	std::string uri;
-	AppendDiagnosticUri(uri, raw);
+	std::string uri, path;
+	NameDiagnosticFile(raw, uri, path);
 	auto found = set.ByUri.find(uri);
 	size_t place = set.Files.size();
 	if (found == set.ByUri.end()) {
 		set.ByUri.emplace(uri, place);
-		set.Files.push_back(FileDiagnostics{std::move(uri), {}, 0, true});
+		FileDiagnostics file;
+		file.Uri = std::move(uri);
+		file.Path = std::move(path);
+		file.Raw.assign(raw.data(), raw.size());
+		set.Files.push_back(std::move(file));
 	} else {
 		place = found->second;
 	}
@@ -51,16 +57,36 @@ static FileDiagnostics &FileOf(DiagnosticSet &set, std::string_view raw)
 	return set.Files[place];
 }
 
-// Appends a range over a whole line from character, lines counted from 0.
-static void AppendRange(std::string &out, unsigned line, unsigned character)
+// Appends a range over a whole line from character, lines counted from 0;
+// or, with word found, over the word's columns.
+static void AppendRange(std::string &out, unsigned line, unsigned character, WordRange word = {})
 {
 	out += "{\"start\":{\"line\":";
 	AppendNumber(out, line);
 	out += ",\"character\":";
-	AppendNumber(out, character);
+	AppendNumber(out, word.Found ? word.Start : character);
 	out += "},\"end\":{\"line\":";
-	AppendNumber(out, static_cast<long long>(line) + 1);
-	out += ",\"character\":0}}";
+	AppendNumber(out, static_cast<long long>(line) + (word.Found ? 0 : 1));
+	out += ",\"character\":";
+	AppendNumber(out, word.Found ? word.End : 0);
+	out += "}}";
+}
+
+// The range of a message without a column: the word it names in its source
+// line, read from the file once for all its messages (within the bounds of
+// what is loaded in all).
+static WordRange RangeOf(DiagnosticSet &set, FileDiagnostics &file, const ShownMessage &message)
+{
+	if (message.Line == 0 || (message.Column != 0 && message.Column != NoColumn) || file.Path.empty())
+		return {};
+	if (file.Source == nullptr) {
+		file.Source = std::make_unique<SourceFile>();
+		if (set.SourceBytes < MaxSourceBytesInAll) {
+			LoadSourceFile(*file.Source, file.Path);
+			set.SourceBytes += file.Source->Bytes.size();
+		}
+	}
+	return MessageRange(*file.Source, message.Line, message.Text, message.OwnWords);
 }
 
 // Keeps a text's bytes in the store; a text never spans two blocks (the
@@ -113,7 +139,8 @@ void AddDiagnostic(const ShownMessage &message, void *context)
 	}
 	// Past the bounds over all files nothing more is kept, not even a new
 	// file's name.
-	if (set.Kept >= MaxDiagnosticsInAll || message.Text.size() > MaxTextBytesInAll - set.TextBytes) {
+	size_t bytes = message.Text.size() + set.Console.size();
+	if (set.Kept >= MaxDiagnosticsInAll || bytes > MaxTextBytesInAll - set.TextBytes) {
 		++set.LeftOutInAll;
 		return;
 	}
@@ -123,13 +150,20 @@ void AddDiagnostic(const ShownMessage &message, void *context)
 		file->Changed = true;
 		return;
 	}
-	file->Messages.push_back(
-	    StoredMessage{KeepText(set, message.Text), static_cast<unsigned>(message.Text.size()),
-	                  static_cast<unsigned short>(message.Line),
-	                  static_cast<unsigned short>(message.Column), message.Level, message.OwnWords});
+	StoredMessage stored{};
+	stored.Text = KeepText(set, message.Text);
+	stored.TextLength = static_cast<unsigned>(message.Text.size());
+	stored.Console = set.Console.data() == nullptr ? nullptr : KeepText(set, set.Console);
+	stored.ConsoleLength = static_cast<unsigned>(set.Console.size());
+	stored.Line = static_cast<unsigned short>(message.Line);
+	stored.Column = static_cast<unsigned short>(message.Column);
+	stored.Level = message.Level;
+	stored.Words = message.OwnWords;
+	stored.Range = RangeOf(set, *file, message);
+	file->Messages.push_back(stored);
 	file->Changed = true;
 	++set.Kept;
-	set.TextBytes += message.Text.size();
+	set.TextBytes += bytes;
 }
 
 bool AnyDiagnostic(const DiagnosticSet &set)
@@ -143,7 +177,7 @@ static void AppendDiagnostic(std::string &out, const StoredMessage &message)
 	out += "{\"range\":";
 	unsigned line = message.Line > 0 ? message.Line - 1u : 0u;
 	unsigned column = message.Column > 0 && message.Column != NoColumn ? message.Column - 1u : 0u;
-	AppendRange(out, line, column);
+	AppendRange(out, line, column, message.Range);
 	out += ",\"severity\":";
 	AppendNumber(out, SeverityOf(message.Level));
 	out += ",\"source\":\"asmfilter\",\"message\":\"";
@@ -200,7 +234,7 @@ static void Publish(const DiagnosticSet &set, const FileDiagnostics &file)
 		           " more messages of this build are not shown", MaxDiagnosticsInAll,
 		           " and 4 MiB of text in all");
 	body += "]}}";
-	SendToClient(body);
+	SendPublication(file.Uri, body, false);
 }
 
 // An empty list for uri.
@@ -211,7 +245,7 @@ static void Clear(std::string_view uri)
 	body += "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":\"";
 	body += uri;
 	body += "\",\"diagnostics\":[]}}";
-	SendToClient(body);
+	SendPublication(std::string(uri), body, true);
 }
 
 // The first file carries the note of what the bounds over all files left
@@ -232,8 +266,53 @@ void PublishChanged(DiagnosticSet &set)
 	}
 }
 
-void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published)
+// The text a hover shows for a message: the assembler's console line it
+// came from (its lines, when LF alone split it), or the message's text when
+// the build wrote the stream; then build.
+static std::string HoverTextOf(const StoredMessage &message, std::string_view build)
 {
+	std::string text;
+	if (message.Console != nullptr) {
+		std::string_view line(message.Console, message.ConsoleLength);
+		while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+			line.remove_suffix(1);
+		AppendConverted(text, line);
+	} else if (message.Words) {
+		text.assign(message.Text, message.TextLength);
+	} else {
+		AppendConverted(text, std::string_view(message.Text, message.TextLength));
+	}
+	for (char &c : text)
+		c = c == '\r' ? '\n' : c;
+	text += "\n\n";
+	text += build;
+	return text;
+}
+
+// Keeps the hovers of each file's diagnostics, at their ranges.
+static void KeepHoversOf(const DiagnosticSet &set, std::string_view build)
+{
+	for (const FileDiagnostics &file : set.Files) {
+		std::vector<HoverText> hovers;
+		hovers.reserve(file.Messages.size());
+		for (const StoredMessage &message : file.Messages) {
+			HoverText hover{};
+			hover.Line = message.Line > 0 ? message.Line - 1u : 0u;
+			hover.Start = message.Range.Found                                ? message.Range.Start
+			              : message.Column > 0 && message.Column != NoColumn ? message.Column - 1u
+			                                                                 : 0u;
+			hover.End = message.Range.End;
+			hover.ToLineEnd = !message.Range.Found;
+			hover.Text = HoverTextOf(message, build);
+			hovers.push_back(std::move(hover));
+		}
+		KeepHovers(file.Uri, std::move(hovers));
+	}
+}
+
+void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published, std::string_view build)
+{
+	KeepHoversOf(set, build);
 	PublishChanged(set);
 	LeftOutPublished = 0;
 	for (const std::string &uri : published)

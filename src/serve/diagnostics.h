@@ -8,6 +8,7 @@
 #pragma once
 
 #include "decode/messages.h"
+#include "serve/word_range.h"
 
 #include <memory>
 #include <string>
@@ -27,23 +28,34 @@ inline constexpr size_t MaxTextBytesInAll = 4 << 20;
 // The most summary lines kept for the build's log.
 inline constexpr size_t MaxSummaryLines = 20;
 
-// A message as it was read: its text's raw bytes are kept in the set's
-// store, and converted only when published.
+// A message as it was read: its text's raw bytes, and those of the
+// assembler's console line it came from, are kept in the set's store, and
+// converted only when published.
 struct StoredMessage {
 	const char *Text;
 	unsigned TextLength;
+	const char *Console; // the console line, raw; null for a stream's message
+	unsigned ConsoleLength;
 	unsigned short Line;
 	unsigned short Column;
 	::Level Level;
-	bool Words; // the decoder's own words, not the stream's bytes
+	bool Words;      // the decoder's own words, not the stream's bytes
+	WordRange Range; // the word it names in its source line, when found
 };
 
 struct FileDiagnostics {
 	std::string Uri;
+	std::string Path;                    // the host path the URI names; empty when none
+	std::string Raw;                     // the stream's name first met for it
 	std::vector<StoredMessage> Messages; // at most MaxDiagnosticsPerFile
 	size_t More = 0;                     // how many more were left out
 	bool Changed = true;                 // since it was last published
+	std::unique_ptr<SourceFile> Source;  // loaded for the first message that needs it
 };
+
+// The most bytes of source files loaded for one build's ranges; past them
+// messages keep their whole lines.
+inline constexpr size_t MaxSourceBytesInAll = 64 << 20;
 
 // The texts of the messages, in blocks that never move.
 inline constexpr size_t TextBlockSize = 1 << 20;
@@ -62,6 +74,8 @@ struct DiagnosticSet {
 	size_t Errors = 0, Warnings = 0, Notes = 0;    // every diagnostic, left out or not
 	std::vector<std::string> Summary;              // the first summary lines, as shown on a line
 	size_t SummaryLeftOut = 0;                     // the others
+	std::string_view Console;                      // the console line the next messages come from
+	size_t SourceBytes = 0;                        // of the source files loaded
 };
 
 // Adds a message to the DiagnosticSet given as context (StartUriNaming has
@@ -80,4 +94,6 @@ void PublishChanged(DiagnosticSet &set);
 // it was last published, then an empty list for each of published (the
 // files published with diagnostics after the last build) that has none now.
 // published becomes the files of this set.
-void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published);
+// Each diagnostic's hover says build (the command and its status) after its
+// console line.
+void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published, std::string_view build);

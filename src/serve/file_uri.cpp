@@ -42,12 +42,16 @@ bool StartUriNaming(const NameFolders &folders, const std::string &workspace, st
 	return false;
 }
 
-void AppendDiagnosticUri(std::string &out, std::string_view raw)
+void NameDiagnosticFile(std::string_view raw, std::string &uri, std::string &path)
 {
-	size_t start = out.size();
-	AppendFileUri(out, raw, false);
-	std::string path;
-	if (SpeltWorkspace == GivenWorkspace || !PathOfFileUri(std::string_view(out).substr(start), path))
+	uri.clear();
+	path.clear();
+	AppendFileUri(uri, raw, false);
+	if (!PathOfFileUri(uri, path)) {
+		path.clear();
+		return;
+	}
+	if (SpeltWorkspace == GivenWorkspace)
 		return;
 	char separator = HostFolderSeparator();
 	bool inside = path.starts_with(SpeltWorkspace) &&
@@ -55,8 +59,9 @@ void AppendDiagnosticUri(std::string &out, std::string_view raw)
 	               SpeltWorkspace.back() == separator);
 	if (!inside)
 		return;
-	out.resize(start);
-	AppendPathFileUri(out, GivenWorkspace + path.substr(SpeltWorkspace.size()));
+	path = GivenWorkspace + path.substr(SpeltWorkspace.size());
+	uri.clear();
+	AppendPathFileUri(uri, path);
 }
 
 bool IsAbsolutePath(std::string_view path)

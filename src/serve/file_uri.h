@@ -19,12 +19,13 @@
 // no folder. workspace is the folder as the client names it.
 bool StartUriNaming(const NameFolders &folders, const std::string &workspace, std::string &problem);
 
-// Appends the absolute file: URI of the host file the stream's name raw
-// means, as the decoder resolves it; a file inside the workspace is named
-// from the workspace as the client names it, even where the system spells
-// that folder otherwise (through a symbolic link, in other case), so that
-// the client finds its own documents.
-void AppendDiagnosticUri(std::string &out, std::string_view raw);
+// The host file the stream's name raw means, as the decoder resolves it,
+// resolved once: its absolute file: URI and its host path (empty when the
+// URI names no path here). A file inside the workspace is named from the
+// workspace as the client names it, even where the system spells that
+// folder otherwise (through a symbolic link, in other case), so that the
+// client finds its own documents.
+void NameDiagnosticFile(std::string_view raw, std::string &uri, std::string &path);
 
 // The host path of a file: URI in any of RFC 8089's forms (file:/p,
 // file:///p, file://localhost/p; percent-decoded; on Windows with its drive

@@ -5,6 +5,7 @@
 #include "serve/channel.h"
 #include "serve/file_uri.h"
 #include "serve/framing.h"
+#include "serve/published.h"
 #include "shown/escape.h"
 
 #include <nlohmann/json.hpp>
@@ -169,9 +170,10 @@ static bool ClientSettings(const json &options, std::vector<std::string> &settin
 }
 
 static const char Capabilities[] =
-    "{\"capabilities\":{\"positionEncoding\":\"utf-16\",\"textDocumentSync\":{\"openClose\":false,\"change\":"
+    "{\"capabilities\":{\"positionEncoding\":\"utf-16\",\"textDocumentSync\":{\"openClose\":true,\"change\":"
     "0,"
-    "\"save\":{\"includeText\":false}},\"executeCommandProvider\":{\"commands\":[\"asmfilter.build\"]}},"
+    "\"save\":{\"includeText\":false}},\"hoverProvider\":true,"
+    "\"executeCommandProvider\":{\"commands\":[\"asmfilter.build\"]}},"
     "\"serverInfo\":{\"name\":\"asmfilter-lsp\",\"version\":\"" ASMFILTER_VERSION "\"}}";
 
 // A client whose settings cannot be taken is answered with an error and
@@ -203,6 +205,47 @@ static void ExecuteCommand(Server &server, const json *id, const json &params)
 	SendResult(id, "null");
 }
 
+// The document's URI of a request's or notification's params, or null.
+static const std::string *DocumentUri(const json &params)
+{
+	const json *document = Member(params, "textDocument");
+	return document == nullptr ? nullptr : StringMember(*document, "uri");
+}
+
+// A position's member that is a number from 0 on.
+static bool PositionMember(const json &position, const char *name, unsigned &value)
+{
+	const json *member = Member(position, name);
+	if (member == nullptr || !member->is_number_unsigned() ||
+	    member->get<unsigned long long>() > 0xFFFFFFFFu)
+		return false;
+	value = member->get<unsigned>();
+	return true;
+}
+
+// The console line(s) and the build behind the diagnostics at a position,
+// as plain text; null where there is none.
+static void Hover(const json *id, const json &params)
+{
+	const std::string *uri = DocumentUri(params);
+	const json *position = Member(params, "position");
+	unsigned line = 0, character = 0;
+	if (uri == nullptr || position == nullptr || !PositionMember(*position, "line", line) ||
+	    !PositionMember(*position, "character", character)) {
+		SendError(id, InvalidParams, "textDocument/hover needs textDocument.uri and a position");
+		return;
+	}
+	std::string text;
+	if (!HoverAt(*uri, line, character, text)) {
+		SendResult(id, "null");
+		return;
+	}
+	std::string result = "{\"contents\":{\"kind\":\"plaintext\",\"value\":\"";
+	AppendJsonText(result, text);
+	result += "\"}}";
+	SendResult(id, result);
+}
+
 static void HandleRequest(Server &server, const json *id, const std::string &method, const json &params)
 {
 	if (server.State == Phase::ShutDown) {
@@ -226,6 +269,8 @@ static void HandleRequest(Server &server, const json *id, const std::string &met
 		SendResult(id, "null");
 	} else if (method == "workspace/executeCommand") {
 		ExecuteCommand(server, id, params);
+	} else if (method == "textDocument/hover") {
+		Hover(id, params);
 	} else {
 		SendError(id, MethodNotFound, "unknown method '" + method + "'");
 	}
@@ -233,7 +278,7 @@ static void HandleRequest(Server &server, const json *id, const std::string &met
 
 // Notifications get no answer; one the server does not know is ignored, and
 // before initialize only exit is taken.
-static void HandleNotification(Server &server, const std::string &method)
+static void HandleNotification(Server &server, const std::string &method, const json &params)
 {
 	if (method == "exit") {
 		server.Ended = true;
@@ -246,6 +291,11 @@ static void HandleNotification(Server &server, const std::string &method)
 	} else if (method == "textDocument/didSave" &&
 	           (server.State == Phase::Running || server.State == Phase::Initialized)) {
 		server.Hooks.Build();
+	} else if (method == "textDocument/didOpen" && server.State == Phase::Running) {
+		// A client keeps no diagnostics for a file it has not opened: the
+		// file's last list goes again.
+		if (const std::string *uri = DocumentUri(params))
+			PublishAgain(*uri);
 	}
 }
 
@@ -302,7 +352,7 @@ void HandleMessage(Server &server, std::string_view body)
 	if (id != nullptr)
 		HandleRequest(server, id, name, params != nullptr ? *params : NoParams);
 	else
-		HandleNotification(server, name);
+		HandleNotification(server, name, params != nullptr ? *params : NoParams);
 }
 
 void HandleTooLarge(Server &, unsigned long long length)

@@ -165,7 +165,7 @@ def test_lifecycle_errors():
               capabilities["textDocumentSync"]["change"] == 0, "textDocumentSync: %s" % capabilities)
         check(capabilities["executeCommandProvider"]["commands"] == ["asmfilter.build"], "commands")
         client.notify("workspace/didChangeConfiguration", {"settings": {}})
-        check(client.response(client.request("textDocument/hover", {}))["error"]["code"] == -32601,
+        check(client.response(client.request("textDocument/definition", {}))["error"]["code"] == -32601,
               "an unknown request")
         check(client.response(client.request("initialize", {}))["error"]["code"] == -32600, "initialize twice")
         check(client.response(client.request("workspace/executeCommand", {"command": "x"}))["error"]["code"] ==

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// The lists and hovers by the path of their file, so that a URI the client
+// spells otherwise (percent-encoded otherwise, a drive's letter in other
+// case) still finds them.
+#include "serve/published.h"
+#include "serve/channel.h"
+#include "serve/file_uri.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace
+{
+
+struct Kept {
+	std::string Body;
+	std::vector<HoverText> Hovers;
+};
+
+} // namespace
+
+static std::mutex KeptLock;
+static std::unordered_map<std::string, Kept> ByPath;
+
+// The key of a URI: its path, or the URI itself when it names none here.
+static std::string KeyOf(std::string_view uri)
+{
+	std::string path;
+	if (PathOfFileUri(uri, path))
+		return path;
+	return std::string(uri);
+}
+
+void SendPublication(const std::string &uri, std::string_view body, bool cleared)
+{
+	std::string key = KeyOf(uri);
+	std::lock_guard<std::mutex> lock(KeptLock);
+	if (cleared)
+		ByPath.erase(key);
+	else
+		ByPath[key].Body.assign(body);
+	SendToClient(body);
+}
+
+void KeepHovers(const std::string &uri, std::vector<HoverText> hovers)
+{
+	std::string key = KeyOf(uri);
+	std::lock_guard<std::mutex> lock(KeptLock);
+	ByPath[key].Hovers = std::move(hovers);
+}
+
+void PublishAgain(std::string_view uri)
+{
+	std::string key = KeyOf(uri);
+	std::lock_guard<std::mutex> lock(KeptLock);
+	auto found = ByPath.find(key);
+	if (found != ByPath.end() && !found->second.Body.empty())
+		SendToClient(found->second.Body);
+}
+
+bool HoverAt(std::string_view uri, unsigned line, unsigned character, std::string &text)
+{
+	std::string key = KeyOf(uri);
+	std::lock_guard<std::mutex> lock(KeptLock);
+	auto found = ByPath.find(key);
+	if (found == ByPath.end())
+		return false;
+	bool any = false;
+	for (const HoverText &hover : found->second.Hovers) {
+		if (hover.Line != line || character < hover.Start ||
+		    (!hover.ToLineEnd && character > hover.End))
+			continue;
+		text += any ? "\n\n" : "";
+		text += hover.Text;
+		any = true;
+	}
+	return any;
+}

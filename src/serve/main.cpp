@@ -3,11 +3,11 @@
 // messages of its stream as diagnostics, in every editor that speaks the
 // Language Server Protocol.
 #include "host/host_system.h"
+#include "process/process.h"
 #include "serve/builder.h"
 #include "serve/channel.h"
 #include "serve/file_uri.h"
 #include "serve/framing.h"
-#include "process/process.h"
 #include "serve/protocol.h"
 #include "serve/serve_options.h"
 #include "shown/code_page.h"
@@ -44,6 +44,46 @@ static void ClientGone(const char *reason)
 	EndServer(StatusTrouble);
 }
 
+// A code page a DOS program writes keeps ASCII as it is (its file names,
+// its punctuation); one that does not (UTF-16) would make every name and
+// text garbage. Checked once the page is open.
+static bool DosCodePage(const char *name, std::string &problem)
+{
+	if (CodePageKeepsAscii())
+		return true;
+	problem = std::string("the code page '") + name +
+	          "' is none a DOS program writes: it does not keep ASCII as it is";
+	return false;
+}
+
+// The folders the client gave (--dir DIR and --drive X=DIR among its
+// settings, before the build's words): each must be a folder here, made
+// absolute from the workspace, so that a wrong one is refused where it was
+// given rather than failing every build.
+static bool ClientFoldersExist(const std::string &workspace, const std::vector<std::string> &settings,
+                               std::string &problem)
+{
+	for (size_t k = 0; k + 1 < settings.size() && settings[k] != "--"; ++k) {
+		const std::string &option = settings[k], &value = settings[k + 1];
+		if (option != "--dir" && option != "--drive")
+			continue;
+		++k;
+		size_t equals = value.find('=');
+		std::string given = option == "--dir" ? value : value.substr(equals + 1);
+		std::string folder = AbsolutePath(workspace, given);
+		std::error_code error;
+		if (std::filesystem::is_directory(
+		        std::filesystem::path(std::u8string(folder.begin(), folder.end())), error))
+			continue;
+		problem = option == "--dir" ? "initializationOptions.dir '" + given + "'"
+		                            : "initializationOptions.drive " + value.substr(0, equals) +
+		                                  ": '" + given + "'";
+		problem += " is no folder (" + folder + ")";
+		return false;
+	}
+	return true;
+}
+
 // The client's settings on top of the command line's, and the folders of
 // the lookup, made absolute from the workspace folder.
 static bool Configure(const std::string &workspace, bool progress, const std::vector<std::string> &settings,
@@ -54,11 +94,16 @@ static bool Configure(const std::string &workspace, bool progress, const std::ve
 		problem = options.Problem;
 		return false;
 	}
+	if (!ClientFoldersExist(workspace, settings, problem))
+		return false;
 	if (std::string(options.Encoding) != Options.Encoding) {
 		CloseCodePage();
-		if (!OpenCodePage(options.Encoding)) {
-			problem = std::string("initializationOptions: unknown code page '") +
-			          options.Encoding + "'";
+		bool open = OpenCodePage(options.Encoding);
+		if (!open || !DosCodePage(options.Encoding, problem)) {
+			if (!open)
+				problem = std::string("unknown code page '") + options.Encoding + "'";
+			problem = "initializationOptions: " + problem;
+			CloseCodePage();
 			OpenCodePage(Options.Encoding);
 			return false;
 		}
@@ -116,6 +161,8 @@ int main(int argc, char **argv)
 		    std::string("unknown code page '") + Options.Encoding + "' for --encoding";
 		return UsageError(problem.c_str());
 	}
+	if (std::string problem; !DosCodePage(Options.Encoding, problem))
+		return UsageError(("--encoding: " + problem).c_str());
 	Settings.Resolve = Options.Resolve;
 	WhenClientGone(ClientGone);
 

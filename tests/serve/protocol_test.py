@@ -142,7 +142,7 @@ def decode_json(ws, stream, options=()):
 
 def test_usage_errors():
     for args in (["--", ""], ["--bogus", "--", "x"], ["--dir"], ["--drive", "1=x", "--", "x"],
-                 ["--encoding", "NO-SUCH-PAGE", "--", "x"]):
+                 ["--encoding", "NO-SUCH-PAGE", "--", "x"], ["--encoding", "UTF-16", "--", "x"]):
         result = subprocess.run(EMULATOR + [SERVER, *args], capture_output=True, stdin=subprocess.DEVNULL)
         lines = result.stderr.decode().splitlines()
         check(result.returncode == 2, "%s: status %d" % (args, result.returncode))
@@ -362,7 +362,14 @@ def test_initialization_options():
                 ({"build": build, "drive": "C=."}, "initializationOptions.drive must be an object"),
                 ({"build": build, "drive": {"1": "."}}, "--drive takes a drive letter and a folder (C=DIR), not '1=.'"),
                 ({"build": build, "drive": {"C": ""}}, "initializationOptions.drive.C must be a string"),
-                ({"build": build, "encoding": "NO-SUCH-PAGE"}, "unknown code page 'NO-SUCH-PAGE'")):
+                ({"build": build, "encoding": "NO-SUCH-PAGE"}, "unknown code page 'NO-SUCH-PAGE'"),
+                # Refused where they are given, not by every build after.
+                ({"build": build, "encoding": "UTF-16"},
+                 "the code page 'UTF-16' is none a DOS program writes: it does not keep ASCII"),
+                ({"build": build, "drive": {"C": "C=/etc"}}, "initializationOptions.drive C: 'C=/etc' is no folder"),
+                ({"build": build, "drive": ["C=no-such-folder"]},
+                 "initializationOptions.drive C: 'no-such-folder' is no folder"),
+                ({"build": build, "dir": "main.asm"}, "initializationOptions.dir 'main.asm' is no folder")):
             client = Client(EMULATOR + [SERVER], cwd=ws.root)
             answer = client.initialize(root, options=options)
             error = answer.get("error", {})

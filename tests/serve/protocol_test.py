@@ -666,6 +666,94 @@ def test_trouble():
         ws.remove()
 
 
+# ---- Ranges on the word a message names, hover, and a file opened later.
+
+RANGE_SOURCE = b"\r\n".join([b"\tORG 100h", b"\tMOV AL,PORTB", b"\t\tJMP\t\tZ\x8eHLER ; weiter",
+                              b"X2 DW X2", b"\tOUT DX,AL ; PORTC", b""])
+RANGE_LOG = b"\r\n".join([
+    b"Assembliere MAIN.ASM",
+    b'MAIN.ASM : Fehler in Zeile 2 : Symbol "PORTB" nicht definiert',
+    b"MAIN.ASM : Fehler in Zeile 3 : Symbol Z\x84HLER nicht definiert",
+    b"MAIN.ASM : Fehler in Zeile 4 : Symbol X2 doppelt",
+    b"MAIN.ASM : Warnung in Zeile 5 : PORTC veraltet",
+    b"MAIN.ASM : Fehler in Zeile 9 : Symbol X2 doppelt",
+    b"INC\\IO.INC : Warnung in Zeile 1 : Operand gek\x81rzt", b""])
+
+
+def span(line, start, end):
+    return {"start": {"line": line, "character": start}, "end": {"line": line, "character": end}}
+
+
+def whole(line):
+    return {"start": {"line": line, "character": 0}, "end": {"line": line + 1, "character": 0}}
+
+
+def hover(client, path, line, character):
+    answer = client.response(client.request("textDocument/hover", {
+        "textDocument": {"uri": uri_of(path)}, "position": {"line": line, "character": character}}))
+    check("error" not in answer, "hover answered %s" % answer)
+    result = answer["result"]
+    return None if result is None else result["contents"]["value"]
+
+
+def test_ranges_and_hover():
+    """A CP437 source: the quoted name, a unique word (after two tabs, with
+    an umlaut), a word that stands twice, a word only in the comment and a
+    line past the end; hover gives the assembler's console line and the
+    build; a file opened after the build gets its list again."""
+    ws = Workspace()
+    try:
+        make_tree(ws)
+        ws.write(RANGE_SOURCE, "main.asm")
+        ws.write(RANGE_LOG)
+        main = host_path(os.path.join(ws.root, "main.asm"))
+        io = host_path(os.path.join(ws.root, "inc", "io.inc"))
+        client = start(ws, capabilities=PROGRESS)
+        build_end(client)
+        got = {path_of(m["uri"]): m["diagnostics"] for m in publications(client.seen)}
+        ranges = [d["range"] for d in got[main]]
+        check(ranges == [span(1, 8, 13), span(2, 7, 13), whole(3), span(4, 13, 18), whole(8)],
+              "the ranges: %s" % ranges)
+        check([d["range"] for d in got[io]] == [whole(0)], "io.inc: %s" % got[io])
+
+        command = " ".join([host_path(FAKE_BUILD) if WINDOWS else FAKE_BUILD, "--count", host_path(ws.count),
+                            host_path(ws.output)])
+        said = hover(client, main, 1, 10)
+        check(said == 'MAIN.ASM : Fehler in Zeile 2 : Symbol "PORTB" nicht definiert\n\nbuild: %s (status 3)'
+              % command, "hover on PORTB: %r" % said)
+        said = hover(client, main, 2, 9)
+        check(said.startswith("MAIN.ASM : Fehler in Zeile 3 : Symbol Z\u00e4HLER"),
+              "hover on the umlaut's word: %r" % said)
+        check(hover(client, main, 1, 2) is None, "hover beside the word")
+        check(hover(client, main, 3, 1).startswith("MAIN.ASM : Fehler in Zeile 4"), "hover on a whole line")
+        check(hover(client, io, 0, 0).startswith("INC\\IO.INC : Warnung in Zeile 1 : Operand gek\u00fcrzt"),
+              "hover on io.inc")
+
+        # Opened after the build: its last list again, and no build.
+        builds = len(ws.builds())
+        client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri_of(io), "languageId": "asm", "version": 1, "text": "1\n"}})
+        again = client.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics")
+        check(path_of(again["params"]["uri"]) == io and again["params"]["diagnostics"] == got[io],
+              "published again: %s" % again)
+        end(client)
+        check(len(ws.builds()) == builds, "didOpen started a build")
+
+        # The stream has no console line: the record's text.
+        stream = subprocess.run(EMULATOR + [os.path.join(BIN, "asmfilter" + SUFFIX)], input=RANGE_LOG,
+                                capture_output=True).stdout
+        ws.write(stream)
+        client = start(ws, capabilities=PROGRESS)
+        build_end(client)
+        got = {path_of(m["uri"]): m["diagnostics"] for m in publications(client.seen)}
+        check([d["range"] for d in got[main]] == ranges, "the stream's ranges: %s" % got[main])
+        said = hover(client, main, 1, 10)
+        check(said == got[main][0]["message"] + "\n\nbuild: %s (status 3)" % command, "the stream's hover: %r" % said)
+        end(client)
+    finally:
+        ws.remove()
+
+
 # ---- Progress, when the client takes it.
 
 def test_progress():
@@ -1004,6 +1092,7 @@ GROUPS = {
     "output": [test_stream_and_console_log, test_what_the_build_left_running, test_what_left_the_build_group,
                test_trouble],
     "progress": [test_progress],
+    "hover": [test_ranges_and_hover],
     "live": [test_published_as_they_come, test_log_warnings, test_failed_build_says_so],
     "ends": [test_signals_end_the_build, test_parent_death_ends_the_build, test_memory_is_bounded,
              test_standard_error_cut_between_characters, test_workspace_uri_forms],

@@ -82,9 +82,40 @@ struct Named {
 	size_t At, Length;
 };
 
+// The words of p[from, to) of two characters or more (a word's closing '.'
+// is the sentence's, not the name's), skipping the first skip words.
+static void AddWords(const std::vector<unsigned> &p, size_t from, size_t to, int skip,
+                     std::vector<Named> &named)
+{
+	for (size_t k = from; k < to;) {
+		if (!IsWordPoint(p[k])) {
+			++k;
+			continue;
+		}
+		size_t end = k;
+		while (end < to && IsWordPoint(p[end]))
+			++end;
+		size_t last = end;
+		while (last > k && p[last - 1] == '.')
+			--last;
+		if (skip-- <= 0 && last - k >= 2)
+			named.push_back({k, last - k});
+		k = end;
+	}
+}
+
+// Where the kind ends: the message's first " : ", or 0 when it has none.
+static size_t KindEnd(const std::vector<unsigned> &p)
+{
+	for (size_t k = 0; k + 3 <= p.size(); ++k)
+		if (p[k] == ' ' && p[k + 1] == ':' && p[k + 2] == ' ')
+			return k;
+	return 0;
+}
+
 // What the message names, in the order they count: its quoted texts, then
-// its words of two characters or more (a word's closing '.' is the
-// sentence's, not the name's).
+// the words of its text behind the kind, then the kind's words behind its
+// first (the level's, Fehler): the macro's name in "Fehler (INIT)".
 static std::vector<Named> NamedTexts(const Text &message)
 {
 	std::vector<Named> named;
@@ -99,21 +130,9 @@ static std::vector<Named> NamedTexts(const Text &message)
 			named.push_back({k + 1, close - k - 1});
 		k = close;
 	}
-	for (size_t k = 0; k < p.size();) {
-		if (!IsWordPoint(p[k])) {
-			++k;
-			continue;
-		}
-		size_t end = k;
-		while (end < p.size() && IsWordPoint(p[end]))
-			++end;
-		size_t last = end;
-		while (last > k && p[last - 1] == '.')
-			--last;
-		if (last - k >= 2)
-			named.push_back({k, last - k});
-		k = end;
-	}
+	size_t kind = KindEnd(p);
+	AddWords(p, kind, p.size(), 0, named);
+	AddWords(p, 0, kind, 1, named);
 	return named;
 }
 

@@ -18,11 +18,12 @@ struct WordRange {
 };
 
 // The range in line (UTF-8) of what message (UTF-8) names: first a text in
-// double or single quotes, then a word of the message (letters, digits and
-// _ ? @ $ ., two characters or more) that stands exactly once as a whole
-// word, compared without regard to case as DOS assemblers compare names. A
-// match in the line's comment (behind a ';' outside quotes) counts only when
-// nothing before it matches. Not found when nothing matches.
+// double or single quotes, then a word of the message behind its kind
+// (letters, digits and _ ? @ $ ., two characters or more), then a word of
+// the kind behind its level (the macro's name in "Fehler (INIT) : ..."),
+// that stands exactly once as a whole word, compared without regard to case as DOS assemblers compare names.
+// A match in the line's comment (behind a ';' outside quotes) counts only when nothing before it matches. Not
+// found when nothing matches.
 WordRange FindWordRange(std::string_view message, std::string_view line);
 
 // Converts a text of the stream's code page to UTF-8 (a byte that does not

@@ -8,8 +8,9 @@
 # in DOSBox (its log names C:\INC\IO.INC: the set-up's drive C: must reach
 # the server): main.asm and inc/io.inc, each opened in a run of its own, get
 # the file type or mode the set-up gives, their messages on the right
-# lines, and saving either builds again; a missing assembler is shown as an
-# error message; a clean build shows nothing. With a build of the user's
+# lines, the word each names underlined and its console line as its hover,
+# and saving either builds again; a missing assembler is shown as an error
+# message; a clean build shows nothing. With a build of the user's
 # own (cat of a log, through the set-up's settings) on a tree of DOS-named
 # files: a fatal error without a line number in its own words on the first
 # line, and no summary line among the problems. The server writes nothing
@@ -120,14 +121,26 @@ END
 { echo "$type" && show; } <<'END' | expect "$work/cat-io.inc.txt"
 8|warning|Warnung : Operand wird auf 8 Bit gekürzt
 END
+# The word each message names is its range; hover shows the assembler's
+# console line and the build.
 { echo "$type" && show; } <<'END' | expect "$work/errors-main.asm.txt"
 4|error|Fehler : Unbekannter Befehl "MOVX"
+range|4|31|35
 5|warning|Warnung : Sprungziel zu weit entfernt
+range|5|12|22
+hover|MAIN.ASM : Fehler in Zeile 4 : Unbekannter Befehl "MOVX"
+hover|build: asmfilter-dosbox ASM.EXE MAIN.ASM (status 1)
 saved
 4|warning|Warnung : Sprungziel zu weit entfernt
+range|4|12|22
+hover|MAIN.ASM : Warnung in Zeile 4 : Sprungziel zu weit entfernt
+hover|build: asmfilter-dosbox ASM.EXE MAIN.ASM (status 0)
 END
 { echo "$type" && show; } <<'END' | expect "$work/errors-io.inc.txt"
 2|warning|Warnung : Port 3F2 wird nur gelesen
+range|2|12|16
+hover|C:\INC\IO.INC : Warnung in Zeile 2 : Port 3F2 wird nur gelesen
+hover|build: asmfilter-dosbox ASM.EXE MAIN.ASM (status 0)
 saved
 END
 # The message names the assembler DOS did not find; nothing else shows.

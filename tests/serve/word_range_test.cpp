@@ -47,6 +47,8 @@ const Case Cases[] = {
     {"umlauts count one UTF-16 unit each", "Fehler : Symbol \"Z\x84HLER\" nicht definiert",
      "\x9a\x94\x81:\tINC Z\x8EHLER", true, 9, 15},
     {"the macro's name in the kind", "Fehler (INIT) : Operand erwartet", "\tINIT 5", true, 1, 5},
+    {"the level is no name", "Warnung : Sprungziel zu weit", ";!Warnung : Sprungziel zu weit", true, 12, 22},
+    {"the message's words before the kind's", "Fehler (INIT) : Operand DX", "\tINIT DX", true, 6, 8},
     {"nothing named: whole line", "Fehler : Zeile zu lang", "\tNOP", false, 0, 0},
     {"one letter is no word", "Fehler : Register A", "MOV A,B", false, 0, 0},
 };

@@ -5,6 +5,10 @@
 -- to end (its progress) and writes what it shows, one a line:
 --   filetype|TYPE                   the buffer's file type
 --   LINE|SEVERITY|MESSAGE           each diagnostic of the buffer, lines from 1
+--   range|LINE|COL|END_COL          the columns of each that covers a part of
+--                                   its line, not the whole line
+--   hover|TEXT                      the lines of vim.lsp.buf.hover()'s window
+--                                   on the first such part
 --   message|TEXT                    each error message shown (its first line)
 --   saved                           then, when ASMFILTER_EDIT is not empty: the
 --                                   lines holding that text are deleted, the
@@ -46,6 +50,31 @@ vim.cmd('edit ' .. vim.fn.fnameescape(os.getenv('ASMFILTER_FILE')))
 local buffer = vim.api.nvim_get_current_buf()
 table.insert(lines, 'filetype|' .. vim.bo[buffer].filetype)
 
+-- The floating window vim.lsp.buf.hover() opens on the diagnostic's part.
+local function show_hover(d)
+	vim.api.nvim_win_set_cursor(0, { d.lnum + 1, d.col })
+	vim.lsp.buf.hover()
+	local float = nil
+	vim.wait(60000, function()
+		for _, window in ipairs(vim.api.nvim_list_wins()) do
+			if vim.api.nvim_win_get_config(window).relative ~= '' then
+				float = window
+			end
+		end
+		return float ~= nil
+	end, 50)
+	if not float then
+		table.insert(lines, 'hover|none')
+		return
+	end
+	for _, line in ipairs(vim.api.nvim_buf_get_lines(vim.api.nvim_win_get_buf(float), 0, -1, false)) do
+		if line ~= '' then
+			table.insert(lines, 'hover|' .. line)
+		end
+	end
+	vim.api.nvim_win_close(float, true)
+end
+
 local function show_build(count)
 	if not vim.wait(60000, function()
 		return ended >= count
@@ -60,8 +89,16 @@ local function show_build(count)
 	table.sort(diagnostics, function(a, b)
 		return a.lnum < b.lnum or (a.lnum == b.lnum and a.message < b.message)
 	end)
+	local part = nil
 	for _, d in ipairs(diagnostics) do
 		table.insert(lines, string.format('%d|%s|%s', d.lnum + 1, names[d.severity], d.message))
+		if d.end_lnum == d.lnum then
+			table.insert(lines, string.format('range|%d|%d|%d', d.lnum + 1, d.col, d.end_col))
+			part = part or d
+		end
+	end
+	if part then
+		show_hover(part)
 	end
 	for _, message in ipairs(shown) do
 		table.insert(lines, 'message|' .. vim.split(message, '\n')[1])

@@ -10,6 +10,7 @@
 #include "serve/channel.h"
 #include "serve/diagnostics.h"
 #include "serve/file_uri.h"
+#include "serve/name_warning.h"
 #include "shown/escape.h"
 
 #include <algorithm>
@@ -326,6 +327,18 @@ static std::string SayHowItEnded(int status)
 	return summary;
 }
 
+// Says once in the server's run that a file the build names is not there,
+// and what would help; names taken as written are not looked for.
+static void WarnOfNamesThatLeadNowhere()
+{
+	static bool warned;
+	std::string text;
+	if (warned || !Settings.Resolve || !NowhereWarning(Output.Set, Settings.Dir, Settings.Drives, text))
+		return;
+	warned = true;
+	Say(2, text);
+}
+
 // The build's command and how it ended, for the hover of its diagnostics.
 static std::string BuildLine(int status)
 {
@@ -397,6 +410,7 @@ static void RunBuild()
 	if (Cancelled || !readable)
 		return;
 	PublishDiagnostics(Output.Set, Published, BuildLine(BuildStatus));
+	WarnOfNamesThatLeadNowhere();
 	EndProgress(SayHowItEnded(BuildStatus));
 }
 

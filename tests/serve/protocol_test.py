@@ -641,6 +641,7 @@ def test_what_left_the_build_group():
 def test_trouble():
     ws = Workspace()
     try:
+        ws.write(b"", "a.asm")  # the file the messages name is there: no warning of names
         broken = SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + b"\x05"
         ws.write(broken)
         client = start(ws)
@@ -749,6 +750,45 @@ def test_ranges_and_hover():
         check([d["range"] for d in got[main]] == ranges, "the stream's ranges: %s" % got[main])
         said = hover(client, main, 1, 10)
         check(said == got[main][0]["message"] + "\n\nbuild: %s (status 3)" % command, "the stream's hover: %r" % said)
+        end(client)
+    finally:
+        ws.remove()
+
+
+# ---- Names that lead nowhere.
+
+def test_names_that_lead_nowhere():
+    """A DOS file name that is no file here is said once in the server's run,
+    as a warning naming it and the option that would help, over two builds;
+    a name found, or a file field that is no DOS file name (a banner's), is
+    not."""
+    ws = Workspace()
+    try:
+        make_tree(ws)
+        inc = host_path(os.path.join(ws.root, "inc"))
+        for stream, options, said in (
+                (file_record(b"C:\\PROJ\\MAIN.ASM") + diagnostic(3, b"Fehler", b"x"), [],
+                 ["the build names C:\\PROJ\\MAIN.ASM, which is no file here",
+                  "no folder is given for drive C: give it with --drive C=DIR"]),
+                (file_record(b"C:\\MAIN.ASM") + diagnostic(3, b"Fehler", b"x"), ["--drive", "C=inc"],
+                 ["the build names C:\\MAIN.ASM", "drive C: is %s" % inc, "--drive C=DIR"]),
+                (file_record(b"MAIN.ASM") + diagnostic(3, b"Fehler", b"x") + file_record(b"NOCH.ASM") +
+                 diagnostic(1, b"Fehler", b"y"), [], ["the build names NOCH.ASM", "--dir DIR"])):
+            ws.write(SIGNATURE + stream + END)
+            client = start(ws, options=options, capabilities=PROGRESS)
+            build_end(client)
+            client.request("workspace/executeCommand", {"command": "asmfilter.build"})
+            build_end(client)
+            warnings = [m["message"] for m in shown(client) if m["type"] == 2]
+            check(len(warnings) == 1 and all(words in warnings[0] for words in said),
+                  "%s: %s" % (options, shown(client)))
+            check(len(shown(client)) == 1, "shown: %s" % shown(client))
+            end(client)
+        ws.write(SIGNATURE + file_record(b"MAIN.ASM") + diagnostic(3, b"Fehler", b"x") +
+                 file_record(b"NW-Makroassembler 2.0 (C) 1991") + END)
+        client = start(ws, capabilities=PROGRESS)
+        build_end(client)
+        check(len(publications(client.seen)) == 2 and shown(client) == [], "shown: %s" % shown(client))
         end(client)
     finally:
         ws.remove()
@@ -880,6 +920,7 @@ def test_failed_build_says_so():
         end(client)
 
         ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
+        ws.write(b"", "a.asm")
         client = start(ws, ["--status", "1"], capabilities=PROGRESS)
         message = build_end(client)
         check(message == "1 error, 0 warnings" and shown(client) == [], "%s; %s" % (message, shown(client)))
@@ -1053,6 +1094,7 @@ def test_workspace_uri_forms():
     ws = Workspace()
     try:
         ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
+        ws.write(b"", "A.ASM")
         quoted = uri_of(ws.root)[len("file://"):]
         for uri in ("file:" + quoted, "file://" + quoted, "file://localhost" + quoted, "FILE://LocalHost" + quoted):
             client = server(ws, command=[FAKE_BUILD, "build.out"])
@@ -1092,7 +1134,7 @@ GROUPS = {
     "output": [test_stream_and_console_log, test_what_the_build_left_running, test_what_left_the_build_group,
                test_trouble],
     "progress": [test_progress],
-    "hover": [test_ranges_and_hover],
+    "hover": [test_ranges_and_hover, test_names_that_lead_nowhere],
     "live": [test_published_as_they_come, test_log_warnings, test_failed_build_says_so],
     "ends": [test_signals_end_the_build, test_parent_death_ends_the_build, test_memory_is_bounded,
              test_standard_error_cut_between_characters, test_workspace_uri_forms],

@@ -319,6 +319,9 @@ void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published,
 		if (set.ByUri.find(uri) == set.ByUri.end())
 			Clear(uri);
 	published.clear();
-	for (const FileDiagnostics &file : set.Files)
+	for (FileDiagnostics &file : set.Files) {
 		published.push_back(file.Uri);
+		file.Source.reset();
+	}
+	set.SourceBytes = 0;
 }

@@ -5,6 +5,7 @@
 #include "serve/published.h"
 #include "serve/channel.h"
 #include "serve/file_uri.h"
+#include "shown/folder_listing.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -22,13 +23,18 @@ struct Kept {
 static std::mutex KeptLock;
 static std::unordered_map<std::string, Kept> ByPath;
 
-// The key of a URI: its path, or the URI itself when it names none here.
+// The key of a URI: its path (on Windows, whose names know no case, with
+// ASCII letters folded: c:\x is C:\X), or the URI itself when it names
+// none here.
 static std::string KeyOf(std::string_view uri)
 {
 	std::string path;
-	if (PathOfFileUri(uri, path))
-		return path;
-	return std::string(uri);
+	if (!PathOfFileUri(uri, path))
+		return std::string(uri);
+	if (HostFolderSeparator() == '\\')
+		for (char &c : path)
+			c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+	return path;
 }
 
 void SendPublication(const std::string &uri, std::string_view body, bool cleared)

@@ -5,11 +5,11 @@
 #include "serve/builder.h"
 #include "decode/console_route.h"
 #include "host/host_system.h"
-#include "process/process.h"
 #include "serve/build_output.h"
 #include "serve/channel.h"
 #include "serve/diagnostics.h"
 #include "serve/file_uri.h"
+#include "process/process.h"
 #include "serve/name_warning.h"
 #include "shown/escape.h"
 

@@ -3,11 +3,11 @@
 // messages of its stream as diagnostics, in every editor that speaks the
 // Language Server Protocol.
 #include "host/host_system.h"
-#include "process/process.h"
 #include "serve/builder.h"
 #include "serve/channel.h"
 #include "serve/file_uri.h"
 #include "serve/framing.h"
+#include "process/process.h"
 #include "serve/protocol.h"
 #include "serve/serve_options.h"
 #include "shown/code_page.h"

@@ -85,6 +85,7 @@ run_client() {
 			fail "neovim ended with $? on $project/$file: $(cat "$out" 2>/dev/null)"
 		;;
 	eglot)
+		[ -z "${ASMFILTER_ALSO:-}" ] || out=$work/$1-$(basename "$2")-also.txt
 		(cd "$work/$project" && timeout 120 emacs --batch -Q -l "$here/eglot.el" "$bin/asmfilter-lsp" "$work/$project" \
 			"$file" "$source/editors/lsp/eglot.el" $edit </dev/null) >"$out" 2>"$work/emacs.err" ||
 			fail "emacs ended with $? on $project/$file: $(tail -n 5 "$work/emacs.err")"
@@ -147,4 +148,24 @@ END
 grep -q '^message|.*ASM\.EXE' "$work/missing-main.asm.txt" && [ "$(wc -l <"$work/missing-main.asm.txt")" -eq 2 ] ||
 	fail "$client on a missing assembler: $(cat "$work/missing-main.asm.txt")"
 echo "$type" | expect "$work/clean-main.asm.txt"
+# Eglot keeps no diagnostics for a file it has not opened: an include file
+# opened after the build gets its list when it is opened.
+if [ "$client" = eglot ]; then
+	make_asm_project opened
+	git -C "$work/opened" init -q
+	ASMFILTER_ALSO=inc/io.inc run_client opened main.asm
+	{ echo "$type" && show; } <<'END' | expect "$work/opened-main.asm-also.txt"
+4|error|Fehler : Unbekannter Befehl "MOVX"
+range|4|31|35
+5|warning|Warnung : Sprungziel zu weit entfernt
+range|5|12|22
+hover|MAIN.ASM : Fehler in Zeile 4 : Unbekannter Befehl "MOVX"
+hover|build: asmfilter-dosbox ASM.EXE MAIN.ASM (status 1)
+opened
+2|warning|Warnung : Port 3F2 wird nur gelesen
+range|2|12|16
+hover|C:\INC\IO.INC : Warnung in Zeile 2 : Port 3F2 wird nur gelesen
+hover|build: asmfilter-dosbox ASM.EXE MAIN.ASM (status 1)
+END
+fi
 echo "$client: ok"

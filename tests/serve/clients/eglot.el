@@ -13,6 +13,10 @@
 ;;   saved                      then, when EDIT is given: the lines holding
 ;;                              that text are deleted, the file saved, and
 ;;                              what the build that follows shows as above
+;;   opened                     then, when ASMFILTER_ALSO names another file
+;;                              of the project: it is opened (after the
+;;                              build) and, once the server has published
+;;                              its list, what it shows as above
 ;;   emacs --batch -Q -l eglot.el SERVER PROJECT FILE SETUP [EDIT]
 ;; A build has ended when the server's work-done progress for it ends: the
 ;; client says it takes progress, answers the request for a token and
@@ -65,6 +69,10 @@ against waiting for ever."
   (unless (test-wait 600 (lambda () (>= test-ended count)))
     (princ "no build ended\n")
     (kill-emacs 1))
+  (test-print))
+
+(defun test-print ()
+  "Prints the buffer's diagnostics, and the hover on the first part."
   ;; What eglot holds goes to Flymake when it starts.
   (flymake-start)
   (let ((parts nil))
@@ -114,5 +122,18 @@ against waiting for ever."
     (save-buffer)
     (princ "saved\n")
     (test-show-build 2))
+  (when (getenv "ASMFILTER_ALSO")
+    (let ((also (expand-file-name (getenv "ASMFILTER_ALSO") root)) (published nil))
+      (advice-add 'eglot-handle-notification :before
+                  (lambda (_server method &rest args)
+                    (when (and (eq method 'textDocument/publishDiagnostics)
+                               (file-equal-p (eglot--uri-to-path (plist-get args :uri)) also))
+                      (setq published t))))
+      (find-file also)
+      (princ "opened\n")
+      (unless (test-wait 600 (lambda () published))
+        (princ "no publication\n")
+        (kill-emacs 1))
+      (test-print)))
   (ignore-errors (eglot-shutdown (eglot-current-server)))
   (kill-emacs 0))

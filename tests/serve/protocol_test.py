@@ -364,7 +364,9 @@ def test_initialization_options():
                 ({"build": build, "drive": {"C": ""}}, "initializationOptions.drive.C must be a string"),
                 ({"build": build, "encoding": "NO-SUCH-PAGE"}, "unknown code page 'NO-SUCH-PAGE'"),
                 # Refused where they are given, not by every build after.
+                # (Windows knows no such code page at all.)
                 ({"build": build, "encoding": "UTF-16"},
+                 "unknown code page 'UTF-16'" if WINDOWS else
                  "the code page 'UTF-16' is none a DOS program writes: it does not keep ASCII"),
                 ({"build": build, "drive": {"C": "C=/etc"}}, "initializationOptions.drive C: 'C=/etc' is no folder"),
                 ({"build": build, "drive": ["C=no-such-folder"]},

@@ -81,7 +81,7 @@ static WordRange RangeOf(DiagnosticSet &set, FileDiagnostics &file, const ShownM
 		return {};
 	if (file.Source == nullptr) {
 		file.Source = std::make_unique<SourceFile>();
-		if (set.SourceBytes < MaxSourceBytesInAll) {
+		if (set.SourceBytes + MaxSourceBytes <= MaxSourceBytesInAll) {
 			LoadSourceFile(*file.Source, file.Path);
 			set.SourceBytes += file.Source->Bytes.size();
 		}

@@ -3,7 +3,9 @@
 """The language server under a scripted client, on real builds: the
 lifecycle and its errors, diagnostics against the decoder's --json on the
 same stream, clearing, coalescing, shutdown that leaves no process, the
-stream and the console log as build output, trouble and progress.
+stream and the console log as build output, trouble and progress, the
+ranges on the words messages name, hover, a file opened after the build,
+and names that lead nowhere.
 
     protocol_test.py GROUP BIN_DIR FAKE_BUILD [EMULATOR...]
 

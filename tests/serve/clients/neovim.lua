@@ -82,7 +82,8 @@ local function show_build(count)
 		table.insert(lines, 'no build ended')
 		finish(1)
 	end
-	vim.wait(300) -- the diagnostics come before the end
+	-- The diagnostics came before the end, and their handler ran before its
+	-- (the client runs the server's notifications in order): no wait.
 	local names = { [vim.diagnostic.severity.ERROR] = 'error', [vim.diagnostic.severity.WARN] = 'warning',
 		[vim.diagnostic.severity.INFO] = 'info', [vim.diagnostic.severity.HINT] = 'hint' }
 	local diagnostics = vim.diagnostic.get(buffer)

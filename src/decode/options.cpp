@@ -176,11 +176,11 @@ void AppendHelpText(std::string &out)
 	       "Exit status: 0 a log read to its end, or a complete, well-formed stream; 1 the\n"
 	       "input is empty, is not the assembler's log (no line of it names a file, a\n"
 	       "summary or a diagnostic: the message names its first line), or is a stream\n"
-	       "that breaks a rule (the message names the byte offset); 2 a usage error, or the input cannot be read or the output written;\n"
-	       "3 the filter stopped and left its failure report; 4 --fail-on was given and a\n"
-	       "message at that level was seen. With -- COMMAND, a command that fails gives\n"
-	       "its own status, after the messages and whatever --fail-on says, and the\n"
-	       "decoder says so in one line: 127 when it cannot be started, 128 + N when\n"
-	       "signal N ended it. An interrupt of the decoder, or a failed write of its\n"
-	       "output, ends the command too.\n";
+	       "that breaks a rule (the message names the byte offset); 2 a usage error, or\n"
+	       "the input cannot be read or the output written; 3 the filter stopped and left\n"
+	       "its failure report; 4 --fail-on was given and a message at that level was\n"
+	       "seen. With -- COMMAND, a command that fails gives its own status, after the\n"
+	       "messages and whatever --fail-on says, and the decoder says so in one line:\n"
+	       "127 when it cannot be started, 128 + N when signal N ended it. An interrupt\n"
+	       "of the decoder, or a failed write of its output, ends the command too.\n";
 }

@@ -142,8 +142,10 @@ static int DecodeCommand(const DecoderOptions &options)
 		Decode(options);
 		return StatusCommandNotStarted;
 	}
+	static char output[600];
+	std::snprintf(output, sizeof output, "the output of '%s'", Said(name).Text);
 	EnterDecoderSandbox(fd, true);
-	int status = DecodeInput(options, fd, name);
+	int status = DecodeInput(options, fd, output);
 	static unsigned char rest[InputFirstBytes];
 	int error = 0;
 	while (HostRead(fd, rest, sizeof rest, error) > 0) {

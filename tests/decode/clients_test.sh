@@ -304,10 +304,10 @@ main.asm|4
 main.asm|5
 main.asm|6
 über.inc|3
-status|exited abnormally with code 4|2|3|1
+status|exited abnormally with code 1|2|3|1
 END
 	expect "$work/visited-missing.txt" <<'END'
-status|exited abnormally with code 1|0|0|0
+status|exited abnormally with code 127|0|0|0
 END
 	expect "$work/visited-clean.txt" <<'END'
 status|finished|0|0|0
@@ -361,9 +361,10 @@ END
 END
 
 	# The task itself, with the settings at the top of the file, on the
-	# stand-in in DOSBox: its status is the decoder's --fail-on, and its
-	# lines are the stand-in's messages on the workspace's files, with no
-	# summary line.
+	# stand-in in DOSBox: its status is the assembler's (the stand-in's
+	# errorlevel 1 for errors, the runner's 127 for a missing assembler),
+	# and its lines are the stand-in's messages on the workspace's files,
+	# with no summary line.
 	local project status
 	for project in errors missing clean; do
 		make_dos_project "$project"
@@ -375,8 +376,8 @@ END
 		echo "$project|$status|$(wc -l <"$work/problems-$project.txt")"
 	done >"$work/statuses.txt"
 	expect "$work/statuses.txt" <<'END'
-errors|4|6
-missing|1|0
+errors|1|6
+missing|127|0
 clean|0|0
 END
 	expect "$work/problems-errors.txt" <<'END'

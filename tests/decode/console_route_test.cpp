@@ -259,7 +259,9 @@ TEST(LogRoute, NotTheAssemblers)
 	     notLog + "\"Bad command or file name\"\n",
 	     1},
 	    {"a first line with bytes that do not show",
-	     Lines({"\x81" "ber\tall", "nichts"}),
+	     Lines({"\x81"
+	            "ber\tall",
+	            "nichts"}),
 	     {},
 	     "",
 	     notLog + "\"\\x81ber\\x09all\"\n",

@@ -103,7 +103,9 @@ function! s:SetFor(folder) abort
 	let &l:errorformat = g:asmfilter_projects[a:folder].errorformat
 	let b:current_compiler = 'asmfilter'
 endfunction
-let s:base = escape(s:folder, ' ,\{}[]*?')
+" A pattern's '/' matches either separator on Windows, where '\' would not.
+let s:base = has('win32') ? substitute(s:folder, '\\', '/', 'g') : escape(s:folder, '\')
+let s:base = escape(s:base, ' ,{}[]*?')
 let s:patterns = join(map(['asm', 'inc', 'mac'],
 	\ {_, e -> s:base . '*.' . join(map(split(e, '\zs'), {_, c -> '[' . c . toupper(c) . ']'}), '')}), ',')
 " Vim runs :make as  makeprg 'shellpipe' errorfile, and a 'shellpipe' that

@@ -20,15 +20,11 @@
 ;; each DOS drive the log names (C:\INC\IO.INC), from the workspace, which
 ;; asmfilter-dosbox makes drive C:. :dir (the folder the assembler ran in,
 ;; if another) and :encoding (the log's code page, default CP437) may be
-;; added. On Windows the default build is
-;; ["cmd" "/d" "/c" "assemble.cmd" "MAIN.ASM"]: assemble.cmd, in the project
-;; folder, runs the DOS assembler and writes its console output (see
-;; QUICKSTART.txt).
+;; added. The default build is the same on Windows, where asmfilter-dosbox
+;; runs DOSBox for Windows (see QUICKSTART.txt).
 
 (defvar asmfilter-lsp-settings
-  (list :build (if (eq system-type 'windows-nt)
-                   ["cmd" "/d" "/c" "assemble.cmd" "MAIN.ASM"]
-                 ["asmfilter-dosbox" "ASM.EXE" "MAIN.ASM"])
+  (list :build ["asmfilter-dosbox" "ASM.EXE" "MAIN.ASM"]
         :drive '(:C "."))
   "The language server's settings: :build, :drive, :dir, :encoding.")
 

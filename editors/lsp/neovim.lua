@@ -22,14 +22,11 @@
 --     -- dir = 'src',         the folder the assembler ran in, if another
 --     -- encoding = 'CP850',  the log's code page (default CP437)
 --   }
--- On Windows the default build is { 'cmd', '/d', '/c', 'assemble.cmd',
--- 'MAIN.ASM' }: assemble.cmd, in the project folder, runs the DOS assembler
--- and writes its console output (see QUICKSTART.txt). vim.g.asmfilter_lsp
--- names the server's program when it is not on PATH.
-local windows = vim.fn.has('win32') == 1
+-- The default build is the same on Windows, where asmfilter-dosbox runs
+-- DOSBox for Windows (see QUICKSTART.txt). vim.g.asmfilter_lsp names the
+-- server's program when it is not on PATH.
 local defaults = {
-	build = windows and { 'cmd', '/d', '/c', 'assemble.cmd', 'MAIN.ASM' }
-		or { 'asmfilter-dosbox', 'ASM.EXE', 'MAIN.ASM' },
+	build = { 'asmfilter-dosbox', 'ASM.EXE', 'MAIN.ASM' },
 	drive = { C = '.' },
 }
 local assembler_types = { asm = true, masm = true, nasm = true, tasm = true }

@@ -15,7 +15,7 @@
 #include <string_view>
 
 enum class InputKind {
-	Stream,  // the signature, or a part of it and the filter's failure report
+	Stream,  // the signature, or its first bytes (then broken), or the filter's failure report
 	Log,     // bytes that are not the signature's: a console log
 	Unclear, // the input ended inside the signature (or at once): a stream cut short
 };
@@ -36,11 +36,16 @@ struct LogReading {
 
 // Reads the log on fd after its first n bytes (from TellInput) to its end.
 // end is set as the stream's would be: complete at the end marker's offset,
-// or unreadable after a failed read (said with sourceName).
+// or unreadable after a failed read (said with sourceName). Output of which
+// no line is one the filter's rules take (no main-file line, summary or
+// diagnostic) is not the assembler's log: it ends broken at offset 0,
+// naming its first line. A DOS program's run-time error ("Runtime error 200
+// at 0000:0091."), which the filter drops, is given as an error of the main
+// file, with the program's words, as a line without a line number is.
 ConsoleEnd ReadLog(int fd, const unsigned char *first, size_t n, const char *sourceName,
                    const LogReading &reading, StreamEnd &end);
 
 // The warning a log's reading gives, in one line without the program's
-// name, or false: lines that end with LF alone, no byte, or no line that the
-// filter takes at all. what names the input ("standard input").
+// name, or false: lines that end with LF alone, or no byte. what names the
+// input ("standard input").
 bool LogWarning(const ConsoleEnd &console, const char *what, char *text, size_t size);

@@ -3,6 +3,7 @@
 // as a line that people and editors read ("FILE:LINE:COLUMN: LEVEL: TEXT"),
 // as JSON, or as a list of records for debugging. It checks the stream as
 // it goes and says where and how a broken one breaks the rules.
+#include "decode/command.h"
 #include "decode/console_route.h"
 #include "decode/form.h"
 #include "decode/options.h"
@@ -105,10 +106,56 @@ static int DecodeLog(const DecoderOptions &options, int fd, const char *sourceNa
 	EndDecoding(LogDecoding, end);
 	FlushDecoded();
 	char warning[1024];
-	if (end.Kind == StreamEndKind::Complete &&
+	if (end.Kind != StreamEndKind::Unreadable &&
 	    LogWarning(console, Said(sourceName).Text, warning, sizeof warning))
 		SayError("warning: %s", warning);
 	return StatusOf(options, LogDecoding, end);
+}
+
+// Reads the open input on fd to its end and shows it; gives the exit status.
+// The stream begins with its signature; anything else is the assembler's
+// log, read with the filter's own rules.
+static int DecodeInput(const DecoderOptions &options, int fd, const char *sourceName)
+{
+	static unsigned char first[InputFirstBytes];
+	size_t n = 0;
+	if (TellInput(fd, first, n) == InputKind::Log)
+		return DecodeLog(options, fd, sourceName, first, n);
+	OpenStreamReaderAfter(Reader, fd, sourceName, BeforeRead, first, n);
+	return Decode(options);
+}
+
+// Runs the command and reads its output as the input. It is started before
+// the decoder confines itself, which it would inherit. Its output is read
+// to the very end (past a log's 0x1A or a broken stream), so that it never
+// meets a closed pipe; when it fails, its status is the decoder's, said in
+// one line after the messages.
+static int DecodeCommand(const DecoderOptions &options)
+{
+	const char *name = options.Command[0];
+	int fd = -1;
+	char problem[1024];
+	if (!StartCommand(options.Command, options.CommandWords, fd, problem, sizeof problem)) {
+		OpenStreamReaderUnopened(Reader, name, 0);
+		std::snprintf(Reader.End.Message, sizeof Reader.End.Message, "%s", problem);
+		EnterDecoderSandbox(-1, true);
+		Decode(options);
+		return StatusCommandNotStarted;
+	}
+	static char output[600];
+	std::snprintf(output, sizeof output, "the output of '%s'", Said(name).Text);
+	EnterDecoderSandbox(fd, true);
+	int status = DecodeInput(options, fd, output);
+	static unsigned char rest[InputFirstBytes];
+	int error = 0;
+	while (HostRead(fd, rest, sizeof rest, error) > 0) {
+	}
+	char what[128];
+	int ended = WaitForCommand(what, sizeof what);
+	if (ended == 0)
+		return status;
+	SayError("the command '%s' %s", Said(name).Text, what);
+	return ended;
 }
 
 int main(int argc, char **argv)
@@ -154,6 +201,8 @@ int main(int argc, char **argv)
 	// every form still writes its end (a whole SARIF log, an ::error line).
 	int inputFd = HostStandardInput;
 	const char *sourceName = "standard input";
+	if (options.Command != nullptr)
+		return DecodeCommand(options);
 	if (options.Path != nullptr && std::strcmp(options.Path, "-") != 0) {
 		int error = 0;
 		sourceName = options.Path;
@@ -165,12 +214,5 @@ int main(int argc, char **argv)
 		}
 	}
 	EnterDecoderSandbox(inputFd);
-	// The stream begins with its signature; anything else is the assembler's
-	// log, read with the filter's own rules.
-	static unsigned char first[InputFirstBytes];
-	size_t n = 0;
-	if (TellInput(inputFd, first, n) == InputKind::Log)
-		return DecodeLog(options, inputFd, sourceName, first, n);
-	OpenStreamReaderAfter(Reader, inputFd, sourceName, BeforeRead, first, n);
-	return Decode(options);
+	return DecodeInput(options, inputFd, sourceName);
 }

@@ -62,10 +62,9 @@ static OptionsResult DriveFolder(DecoderOptions &options, const char *value)
 
 OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 {
-	bool optionsEnded = false;
 	for (int i = 1; i < argc; ++i) {
 		const char *arg = argv[i];
-		bool isOption = !optionsEnded && arg[0] == '-' && arg[1] != 0;
+		bool isOption = arg[0] == '-' && arg[1] != 0;
 		OptionsResult result = OptionsResult::Run;
 		bool missing = false;
 		const char *value = nullptr;
@@ -74,7 +73,11 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 				return Problem(options, "more than one input named");
 			options.Path = arg;
 		} else if (std::strcmp(arg, "--") == 0) {
-			optionsEnded = true;
+			if (i + 1 == argc)
+				return Problem(options, "-- needs a command to run");
+			options.Command = argv + i + 1;
+			options.CommandWords = argc - i - 1;
+			break;
 		} else if (std::strcmp(arg, "--help") == 0) {
 			return OptionsResult::Help;
 		} else if (std::strcmp(arg, "--version") == 0) {
@@ -110,6 +113,8 @@ OptionsResult ParseOptions(int argc, char **argv, DecoderOptions &options)
 		if (result != OptionsResult::Run)
 			return result;
 	}
+	if (options.Command != nullptr && options.Path != nullptr)
+		return Problem(options, "an input file and a command cannot be combined");
 	return OptionsResult::Run;
 }
 
@@ -117,8 +122,13 @@ void AppendHelpText(std::string &out)
 {
 	const char separator[2] = {HostFolderSeparator(), 0};
 	out += "Usage: asmfilter-decode [OPTION]... [FILE]\n"
-	       "Decode an asmfilter message stream from FILE, or from standard input when FILE\n"
-	       "is missing or '-', and check it as it is read.\n"
+	       "  or:  asmfilter-decode [OPTION]... -- COMMAND [ARGUMENT]...\n"
+	       "Show the messages of an assembler's console log as compilers show theirs, each\n"
+	       "as soon as its line is complete, read with the filter's own rules; or decode\n"
+	       "and check the filter's message stream. The input is FILE, standard input when\n"
+	       "FILE is missing or '-', or with -- what COMMAND (the build: the assembler, or\n"
+	       "asmfilter-dosbox) writes to standard output; the decoder runs COMMAND itself,\n"
+	       "with no shell and no input, and passes its standard error on.\n"
 	       "\n"
 	       "  (default)          one line per message: FILE:LINE:COLUMN: LEVEL: TEXT, or\n"
 	       "                     FILE:LINE: LEVEL: TEXT where the filter gave no column\n"
@@ -160,8 +170,17 @@ void AppendHelpText(std::string &out)
 	       "Each message is written as soon as its record is complete. A text field longer\n"
 	       "than 65536 bytes breaks the stream.\n"
 	       "\n"
-	       "Exit status: 0 a complete, well-formed stream; 1 the stream breaks a rule\n"
-	       "(the message names the byte offset); 2 a usage error, or the input cannot be\n"
-	       "read or the output written; 3 the filter stopped and left its failure report;\n"
-	       "4 --fail-on was given and a message at that level was seen.\n";
+	       "A DOS program's run-time error in the log (\"Runtime error 200 at 0000:0091.\")\n"
+	       "is an error of the main file.\n"
+	       "\n"
+	       "Exit status: 0 a log read to its end, or a complete, well-formed stream; 1 the\n"
+	       "input is empty, is not the assembler's log (no line of it names a file, a\n"
+	       "summary or a diagnostic: the message names its first line), or is a stream\n"
+	       "that breaks a rule (the message names the byte offset); 2 a usage error, or\n"
+	       "the input cannot be read or the output written; 3 the filter stopped and left\n"
+	       "its failure report; 4 --fail-on was given and a message at that level was\n"
+	       "seen. With -- COMMAND, a command that fails gives its own status, after the\n"
+	       "messages and whatever --fail-on says, and the decoder says so in one line:\n"
+	       "127 when it cannot be started, 128 + N when signal N ended it. An interrupt\n"
+	       "of the decoder, or a failed write of its output, ends the command too.\n";
 }

@@ -14,6 +14,8 @@ struct DecoderOptions {
 	OutputForm Form = OutputForm::Lines;
 	const char *FormOption = nullptr; // the option that chose the form, for messages
 	const char *Path = nullptr;       // null or "-": standard input
+	char **Command = nullptr;         // "-- COMMAND [ARGUMENT]...": run, its output read
+	int CommandWords = 0;             //
 	const char *Encoding = "CP437";   // the code page of the stream's texts
 	bool FailOn = false;              // --fail-on given
 	Level FailLevel = Level::Error;   // the least level that makes status 4

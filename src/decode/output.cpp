@@ -13,6 +13,7 @@ static constexpr int StatusTrouble = 2;
 // Never freed: the decoder ends without a memory call, as it runs.
 static std::string &Waiting = *new std::string;
 static void (*Sink)(const char *bytes, size_t n);
+static void (*BeforeFailedEnd)();
 
 // A message is written out whole once OutputFlushSize bytes have gathered;
 // only one longer than that is written out in pieces as it is shown.
@@ -32,6 +33,11 @@ void MessageWritten()
 		FlushDecoded();
 }
 
+void WhenOutputFails(void (*before)())
+{
+	BeforeFailedEnd = before;
+}
+
 void SendOutputTo(void (*sink)(const char *bytes, size_t n))
 {
 	Sink = sink;
@@ -48,6 +54,8 @@ void FlushDecoded()
 	int error = 0;
 	if (!HostWriteAll(HostStandardOutput, Waiting.data(), Waiting.size(), error)) {
 		SayError("cannot write: %s", HostErrorText(error));
+		if (BeforeFailedEnd != nullptr)
+			BeforeFailedEnd();
 		std::exit(StatusTrouble);
 	}
 	Waiting.clear();

@@ -27,6 +27,10 @@ void MessageWritten();
 // and ends the decoder with status 2.
 void FlushDecoded();
 
+// Has before called when a write of the output fails, before the decoder
+// ends: the command it runs is ended with it.
+void WhenOutputFails(void (*before)());
+
 // Hands every written-out piece to sink instead of writing it to standard
 // output, for running the decoder in process (tests, fuzzing); null restores
 // standard output. A piece holds whole messages, except when one message is

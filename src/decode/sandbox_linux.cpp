@@ -39,14 +39,30 @@ static constexpr auto DecoderPolicy = Program(
     AllowCall(SYS_exit_group), AllowCall(SYS_exit),
     // Anything else.
     Otherwise(Kill));
+
+// Running a command adds what its end takes: waiting for it, passing an
+// interrupt on to its group (kill) and ending the decoder by that signal
+// afterwards (the handler's reset and raise).
+static constexpr auto CommandPolicy = Program(
+    OnlyThisArchitecture(),
+    AllowCall(SYS_read), AllowCall(SYS_write),
+    AllowCallWithFlags(SYS_openat, 2, FolderOpenFlags, O_DIRECTORY),
+    AllowCall(SYS_getdents64), AllowCall(SYS_close),
+    AllowCall(SYS_rt_sigreturn),
+    AllowCall(SYS_waitid),
+    AllowCall(SYS_kill), AllowCall(SYS_rt_sigaction), AllowCall(SYS_rt_sigprocmask),
+    AllowCall(SYS_getpid), AllowCall(SYS_gettid), AllowCall(SYS_tgkill),
+    AllowCall(SYS_exit_group), AllowCall(SYS_exit),
+    Otherwise(Kill));
 // clang-format on
 
 // A decoder that cannot confine itself does not run: it has written nothing
 // yet, says why on standard error and ends as in any other trouble.
-void EnterDecoderSandbox(int inputFd)
+void EnterDecoderSandbox(int inputFd, bool runsCommand)
 {
 	CloseInheritedDescriptors(inputFd);
-	if (InstallSyscallFilter(DecoderPolicy.data(), DecoderPolicy.size()))
+	if (runsCommand ? InstallSyscallFilter(CommandPolicy.data(), CommandPolicy.size())
+	                : InstallSyscallFilter(DecoderPolicy.data(), DecoderPolicy.size()))
 		return;
 	SayError("cannot confine itself with seccomp; not started");
 	std::exit(2);

@@ -3,4 +3,4 @@
 // stays unconfined.
 #include "decode/sandbox.h"
 
-void EnterDecoderSandbox(int) {}
+void EnterDecoderSandbox(int, bool) {}

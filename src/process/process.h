@@ -85,3 +85,13 @@ bool IsProgramFile(const std::string &path);
 
 // What the system adds to a program's name: "" on POSIX, ".exe" on Windows.
 const char *ProgramSuffix();
+
+// The program's own standard error, as an end to hand a child (StartProcess's
+// errors), so that what the child says there reaches the same place.
+PipeEnd StandardErrorEnd();
+
+// Asks the process and its group to end, as an interrupt does: on POSIX the
+// signal is sent to the whole group (it may be handled, so that a program
+// cleans up); on Windows, which has no such request, the job is ended with
+// status 128 + signal. Safe in a signal handler on POSIX.
+void SignalProcess(Process *process, int signal);

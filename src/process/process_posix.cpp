@@ -274,3 +274,13 @@ const char *ProgramSuffix()
 {
 	return "";
 }
+
+PipeEnd StandardErrorEnd()
+{
+	return STDERR_FILENO;
+}
+
+void SignalProcess(Process *process, int signal)
+{
+	kill(-process->Pid, signal);
+}

@@ -264,3 +264,13 @@ const char *ProgramSuffix()
 {
 	return ".exe";
 }
+
+PipeEnd StandardErrorEnd()
+{
+	return EndOf(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+void SignalProcess(Process *process, int signal)
+{
+	TerminateJobObject(process->Job, static_cast<UINT>(128 + signal));
+}

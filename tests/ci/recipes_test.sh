@@ -53,6 +53,29 @@ make_rule() {
 	[ "$status" -eq 0 ] && grep -q 'is up to date' "$work/out" ||
 		check_failed "make after a clean build: $status, $(cat "$work/out")"
 
+	# As the user met it: after a good make, an error is made in the source
+	# and assembled by another route that leaves the object behind (the
+	# editor's pipeline, the language server's make -s asm-log); make must
+	# assemble again and fail, not say "up to date". Each route is run under
+	# dash, as Vim and make run a command.
+	for route in pipeline asm-log; do
+		make_project "$project" clean
+		run_make "$project"
+		[ "$status" -eq 0 ] || check_failed "make on a clean build ($route) ended with $status: $(cat "$work/out")"
+		make_project "$project"
+		if [ "$route" = pipeline ]; then
+			(cd "$project" && dash -c "asmfilter-dosbox --mount 'D=$tools' 'D:\\ASM.COM' MAIN.ASM | asmfilter-decode --drive C=.") \
+				>"$work/out" 2>&1
+		else
+			run_make "$project" -s asm-log
+		fi
+		[ -e "$project/MAIN.OBJ" ] || [ "$route" = asm-log ] ||
+			check_failed "the stand-in left no MAIN.OBJ after errors: the fault cannot be shown"
+		run_make "$project"
+		[ "$status" -ne 0 ] && ! grep -q 'up to date' "$work/out" ||
+			check_failed "make after errors assembled by the $route ended with $status: $(cat "$work/out")"
+	done
+
 	# The assembler fails with no error message (its errorlevel alone): only
 	# the pipeline's status tells, and it must.
 	rm -f "$project/MAIN.OBJ"

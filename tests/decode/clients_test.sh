@@ -165,7 +165,8 @@ END
 END
 
 	# The compiler file's own defaults: the stand-in in DOSBox, run by :make
-	# (in bash, Vim's 'shell' here), and the status :make gives.
+	# (in bash, Vim's 'shell' here), and the status :make gives; the
+	# decoder's line about the assembler's status stays in the list as text.
 	make_dos_project
 	local status="call writefile([v:shell_error], '$work/status.txt')"
 	(cd "$work/project" && SHELL=/bin/bash PATH="$bin:$PATH" "${vim[@]}" -c 'compiler asmfilter' \
@@ -178,21 +179,45 @@ main.asm|5|0|e|1|1|Fehler : Symbol "START" doppelt definiert
 main.asm|6|0|w|1|1|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
 über.inc|3|0|w|1|1|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
 main.asm|8|0|n|1|1|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
+|0|0||0|0|asmfilter-decode: the command 'asmfilter-dosbox' ended with status 1
 END
 	# Errors, a missing assembler and a clean build: the status, and the
-	# number of entries (none for the clean build: no summary line).
-	for project in errors missing clean; do
-		make_dos_project "$project"
-		(cd "$work/project" && SHELL=/bin/bash PATH="$bin:$PATH" "${vim[@]}" -c 'compiler asmfilter' \
-			-c 'silent make! MAIN.ASM' -c "$show" -c "$status" -c 'qa!') >/dev/null ||
-			fail "vim ended with $? after :make on $project"
-		echo "$project|$(cat "$work/status.txt")|$(grep -c '|1|1|' "$work/forms-quickfix.txt")"
+	# number of entries (none for the clean build: no summary line), with
+	# bash and with dash as Vim's 'shell' (no pipefail): the same, the
+	# assembler's own when it failed (the stand-in's errorlevel 1 for
+	# errors, the runner's 127 for a missing assembler).
+	for shell in bash dash; do
+		for project in errors missing clean; do
+			make_dos_project "$project"
+			(cd "$work/project" && SHELL=/bin/$shell PATH="$bin:$PATH" "${vim[@]}" -c 'compiler asmfilter' \
+				-c 'silent make! MAIN.ASM' -c "$show" -c "$status" -c 'qa!') >/dev/null ||
+				fail "vim ended with $? after :make on $project in $shell"
+			echo "$shell|$project|$(cat "$work/status.txt")|$(grep -c '|1|1|' "$work/forms-quickfix.txt")"
+		done
 	done >"$work/statuses.txt"
 	expect "$work/statuses.txt" <<'END'
-errors|4|6
-missing|1|0
-clean|0|0
+bash|errors|1|6
+bash|missing|127|0
+bash|clean|0|0
+dash|errors|1|6
+dash|missing|127|0
+dash|clean|0|0
 END
+
+	# A second :make from the include file the first one led to runs the
+	# same build: the first entry is in inc/disk.inc, where :make (without
+	# !) jumps; the buffer there has the compiler's options too.
+	make_dos_project
+	local where="call writefile([bufname('%'), &l:makeprg =~# '^asmfilter-decode ' ? 'set' : &l:makeprg], '$work/where.txt')"
+	(cd "$work/project" && SHELL=/bin/dash PATH="$bin:$PATH" "${vim[@]}" -c 'edit main.asm' -c 'compiler asmfilter' \
+		-c 'silent make MAIN.ASM' -c "$where" -c 'silent make! MAIN.ASM' -c "$show" -c "$status" -c 'qa!') \
+		>/dev/null || fail "vim ended with $? after the second :make"
+	expect "$work/where.txt" <<'END'
+inc/disk.inc
+set
+END
+	[ "$(cat "$work/status.txt")" = 1 ] && [ "$(grep -c '|1|1|' "$work/forms-quickfix.txt")" = 6 ] ||
+		fail "the second :make from inc/disk.inc: status $(cat "$work/status.txt"), $(cat "$work/forms-quickfix.txt")"
 }
 
 emacs_compilation() {
@@ -279,10 +304,10 @@ main.asm|4
 main.asm|5
 main.asm|6
 über.inc|3
-status|exited abnormally with code 4|2|3|1
+status|exited abnormally with code 1|2|3|1
 END
 	expect "$work/visited-missing.txt" <<'END'
-status|exited abnormally with code 1|0|0|0
+status|exited abnormally with code 127|0|0|0
 END
 	expect "$work/visited-clean.txt" <<'END'
 status|finished|0|0|0
@@ -336,9 +361,10 @@ END
 END
 
 	# The task itself, with the settings at the top of the file, on the
-	# stand-in in DOSBox: its status is the decoder's --fail-on, and its
-	# lines are the stand-in's messages on the workspace's files, with no
-	# summary line.
+	# stand-in in DOSBox: its status is the assembler's (the stand-in's
+	# errorlevel 1 for errors, the runner's 127 for a missing assembler),
+	# and its lines are the stand-in's messages on the workspace's files,
+	# with no summary line.
 	local project status
 	for project in errors missing clean; do
 		make_dos_project "$project"
@@ -350,8 +376,8 @@ END
 		echo "$project|$status|$(wc -l <"$work/problems-$project.txt")"
 	done >"$work/statuses.txt"
 	expect "$work/statuses.txt" <<'END'
-errors|4|6
-missing|1|0
+errors|1|6
+missing|127|0
 clean|0|0
 END
 	expect "$work/problems-errors.txt" <<'END'

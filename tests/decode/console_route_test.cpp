@@ -213,11 +213,6 @@ TEST(LogRoute, Warnings)
 	     "asmfilter-decode: warning: standard input: line 1 holds an LF, but only a CR (or CR LF) ends a "
 	     "line "
 	     "of the assembler's log: lines that end with LF alone are read as one\n"},
-	    {"no line the filter takes", Lines({"Bad command or file name", " ", ""}),
-	     "asmfilter-decode: warning: standard input is neither a message stream nor an assembler's log: "
-	     "no "
-	     "line of it names a file, a summary or a diagnostic (asmfilter-explain shows how each is "
-	     "read)\n"},
 	    {"a log that is fine", Lines({"Assembliere MAIN.ASM"}), ""},
 	};
 	for (const auto &c : cases) {
@@ -230,4 +225,95 @@ TEST(LogRoute, Warnings)
 	}
 	RunResult named = RunOn(Decoder, "", {WriteTempFile("hallo\n")});
 	EXPECT_NE(named.Errors.find("line 1 holds an LF"), std::string::npos) << named.Errors;
+}
+
+// Input that is not the assembler's fails as empty input does: output of
+// which no line is one the filter's rules take, naming its first line, and
+// input that begins as the stream does and then breaks its signature. A DOS
+// program's run-time error is the assembler's last words: an error of the
+// main file, with the messages before and after it.
+TEST(LogRoute, NotTheAssemblers)
+{
+	const std::string notLog =
+	    "asmfilter-decode: standard input is not the assembler's log: no line of it "
+	    "names a file, a summary or a diagnostic (asmfilter-explain shows how each "
+	    "is read); its first line: ";
+	struct {
+		const char *Name;
+		std::string Input;
+		std::vector<std::string> Args;
+		std::string Output;
+		std::string Errors;
+		int ExitStatus;
+	} cases[] = {
+	    {"DOS's words for a missing program",
+	     Lines({"Bad command or file name", " ", ""}),
+	     {},
+	     "",
+	     notLog + "\"Bad command or file name\"\n",
+	     1},
+	    {"the same, whatever --fail-on says",
+	     Lines({"Bad command or file name"}),
+	     {"--fail-on", "warning"},
+	     "",
+	     notLog + "\"Bad command or file name\"\n",
+	     1},
+	    {"a first line with bytes that do not show",
+	     Lines({"\x81"
+	            "ber\tall",
+	            "nichts"}),
+	     {},
+	     "",
+	     notLog + "\"\\x81ber\\x09all\"\n",
+	     1},
+	    {"a broken signature",
+	     std::string("BI#PIP#NO\0\0A\0\x01\x03\0", 15) + "A : x\r\n",
+	     {},
+	     "",
+	     "asmfilter-decode: standard input: byte 7: expected the signature \"BI#PIP#OK\" and 00, found "
+	     "4E\n",
+	     1},
+	    {"the signature's first bytes alone",
+	     "BI#\r\n",
+	     {},
+	     "",
+	     "asmfilter-decode: standard input: byte 3: expected the signature \"BI#PIP#OK\" and 00, found "
+	     "0D\n",
+	     1},
+	    {"a run-time error first, messages behind it",
+	     Lines({"Runtime error 200 at 0000:0091.", "Assembliere MAIN.ASM",
+	            "MAIN.ASM : Fehler in Zeile 3 : eins"}),
+	     {"--fail-on", "error"},
+	     ": error: Runtime error 200 at 0000:0091.\nMAIN.ASM:3: error: Fehler : eins\n",
+	     "",
+	     4},
+	    {"a run-time error alone fails --fail-on error",
+	     Lines({"Runtime error 200 at 0000:0091."}),
+	     {"--fail-on", "error"},
+	     ": error: Runtime error 200 at 0000:0091.\n",
+	     "",
+	     4},
+	    {"a run-time error of the main file",
+	     Lines({"Assembliere MAIN.ASM", "Runtime error 204 at 1A2B:00FF"}),
+	     {"--json"},
+	     "{\"file\":\"MAIN.ASM\",\"line\":0,\"column\":0,\"level\":\"error\",\"text\":\"Runtime error "
+	     "204 at "
+	     "1A2B:00FF\"}\n",
+	     "",
+	     0},
+	    {"the filter's own report is still its stream",
+	     "Runtime error 101 at 0002:0006.\r\n",
+	     {},
+	     "",
+	     "asmfilter-decode: the filter stopped: Runtime error 101 at 0002:0006.\n",
+	     3},
+	};
+	for (const auto &c : cases) {
+		for (int chunk : {0, 1}) {
+			RunResult r = RunOn(Decoder, c.Input, c.Args, chunk);
+			EXPECT_EQ(r.Output, c.Output) << c.Name << ", chunk " << chunk;
+			EXPECT_EQ(r.Errors, c.Errors) << c.Name << ", chunk " << chunk;
+			EXPECT_EQ(r.ExitStatus, c.ExitStatus) << c.Name << ", chunk " << chunk;
+		}
+	}
 }

@@ -111,9 +111,9 @@ TEST(Decode, Table)
 	     "\\\\xED\\\\xA0\\\\x80|\\\\xC3A|\\\\xF5\\\\x80|\\\\xC3\"}\n",
 	     "",
 	     0},
-	    {"end of options",
+	    {"options after the input",
 	     ok,
-	     {"--", "-"},
+	     {"-", "--no-resolve"},
 	     "A.ASM:3:7: error: hi\nB:300: error: Fehler : x\n" UNNUMBERED_C,
 	     "",
 	     0},
@@ -271,7 +271,12 @@ TEST(Decode, HelpAndVersion)
 {
 	RunResult help = Decode("", {"--help"});
 	EXPECT_EQ(help.ExitStatus, 0);
-	EXPECT_EQ(help.Output.rfind("Usage: asmfilter-decode [OPTION]... [FILE]\n", 0), 0u);
+	EXPECT_EQ(help.Output.rfind("Usage: asmfilter-decode [OPTION]... [FILE]\n"
+	                            "  or:  asmfilter-decode [OPTION]... -- COMMAND [ARGUMENT]...\n"
+	                            "Show the messages of an assembler's console log",
+	                            0),
+	          0u);
+	EXPECT_NE(help.Output.find("input is empty"), std::string::npos);
 	RunResult version = Decode("", {"--version"});
 	EXPECT_EQ(version.ExitStatus, 0);
 	EXPECT_EQ(version.Output, "asmfilter-decode " ASMFILTER_VERSION "\n");

@@ -880,19 +880,44 @@ def test_published_as_they_come():
 
 
 def test_log_warnings():
-    """A log whose lines end with LF alone, and output that is neither a
-    stream nor holds a line the filter takes, are said once each."""
+    """A log whose lines end with LF alone is warned of once; output that is
+    neither a stream nor holds a line the filter takes is not the
+    assembler's log: an error that names its first line, as the decoder
+    says it."""
     ws = Workspace()
     try:
-        for output, said in ((b"Assembliere MAIN.ASM\nMAIN.ASM : Fehler in Zeile 3 : x\n", "only a CR"),
-                             (b"Bad command or file name\r\n", "neither a message stream nor an assembler's log")):
+        for output, said, kind in (
+                (b"Assembliere MAIN.ASM\nMAIN.ASM : Fehler in Zeile 3 : x\n", "only a CR", 2),
+                (b"Bad command or file name\r\n",
+                 "is not the assembler's log: no line of it names a file, a summary or a diagnostic "
+                 "(asmfilter-explain shows how each is read); its first line: \"Bad command or file name\"", 1)):
             ws.write(output)
             client = start(ws, ["--status", "0"], capabilities=PROGRESS)
             build_end(client)
             client.collect(0.5)
-            warnings = [m for m in shown(client) if m["type"] == 2]
-            check(len(warnings) == 1 and said in warnings[0]["message"], "%r: %s" % (output, shown(client)))
+            said_so = [m for m in shown(client) if m["type"] == kind]
+            check(len(said_so) == 1 and said in said_so[0]["message"], "%r: %s" % (output, shown(client)))
             end(client)
+    finally:
+        ws.remove()
+
+
+def test_run_time_error():
+    """A DOS program's run-time error first in the log is the assembler's
+    last words: an error of the main file, published with the messages
+    behind it."""
+    ws = Workspace()
+    try:
+        ws.write(b"Runtime error 200 at 0000:0091.\r\nAssembliere MAIN.ASM\r\n"
+                 b"MAIN.ASM : Fehler in Zeile 3 : eins\r\n")
+        client = start(ws, ["--status", "0"], capabilities=PROGRESS)
+        build_end(client)
+        client.collect(0.5)
+        texts = [d["message"] for p in publications(client.seen) for d in p["diagnostics"]]
+        check(any("Runtime error 200 at 0000:0091." in t for t in texts) and any("eins" in t for t in texts),
+              "diagnostics: %s" % texts)
+        check(not [m for m in shown(client) if m["type"] == 1], "errors shown: %s" % shown(client))
+        end(client)
     finally:
         ws.remove()
 
@@ -1139,7 +1164,7 @@ GROUPS = {
                test_trouble],
     "progress": [test_progress],
     "hover": [test_ranges_and_hover, test_names_that_lead_nowhere],
-    "live": [test_published_as_they_come, test_log_warnings, test_failed_build_says_so],
+    "live": [test_published_as_they_come, test_log_warnings, test_run_time_error, test_failed_build_says_so],
     "ends": [test_signals_end_the_build, test_parent_death_ends_the_build, test_memory_is_bounded,
              test_standard_error_cut_between_characters, test_workspace_uri_forms],
 }

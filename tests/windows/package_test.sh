@@ -46,10 +46,12 @@ for page in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
 	fi
 done
 # Windows' own: the man pages name the ZIP's folders, and no editor file
-# runs asmfilter-dosbox (not in the ZIP) or a POSIX shell.
+# runs a POSIX shell or a batch file of the project's (the runner, through
+# the decoder or for the language server, runs the build).
 if grep -l '/usr/share' "$root"/man/*.txt; then fail "a man page names /usr/share"; fi
-if grep -lE '"asmfilter-dosbox"|bash -o pipefail' "$root"/editors/*/*; then
-	fail "an editor file of the ZIP runs asmfilter-dosbox or bash"
+# (grep -r: a folder among the names would make grep end with 2, found or not.)
+if grep -rlE 'bash -o pipefail|assemble\.cmd|build\.cmd' "$root/editors"; then
+	fail "an editor file of the ZIP runs bash or a batch file"
 fi
 tr -s ' \n' '  ' <"$root/man/asmfilter-decode.txt" | grep -qF 'by \; the folders given' ||
 	fail "the decoder's page does not say that \\ separates folders"

@@ -6,7 +6,10 @@
 # output; the failures give their Windows codes and the report; and the
 # pipeline runs in Wine's cmd.exe.
 #
-#   programs_test.sh WINDOWS_BIN LINUX_BUILD SOURCE WINE_COMMAND...
+#   programs_test.sh WINDOWS_BIN LINUX_BUILD SOURCE FAKE_RUNNER WINE_COMMAND...
+#
+# FAKE_RUNNER is the Windows build of tests/windows/fake_runner.cpp, the
+# command that asmfilter-decode -- runs in cmd.exe.
 #
 # Ends with 77 (skipped) when the Linux build has no programs to compare with.
 set -uo pipefail
@@ -14,7 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 win=$1
 linux=$2
 source=$3
-shift 3
+runner=$4
+shift 4
 wine=("$@")
 
 for program in asmfilter asmfilter-decode asmfilter-explain; do
@@ -306,6 +310,53 @@ for log in fatal.log lf.log; do
 	cmp -s <(tr -d '\r' <"$work/cmd.out") "$work/linux.out" && pass ||
 		fail "the decoder on $log in cmd.exe: $(cat "$work/cmd.out")"
 done
+
+# The decoder running the build (-- COMMAND) in cmd.exe: the messages, and
+# the command's status when it fails (whatever --fail-on says), one line
+# saying so; a missing command; a command ended as Ctrl-C ends one (its
+# status 0xC000013A, of which the shell sees the low byte); a command that
+# writes the filter's stream; a slow command whose first message shows
+# before it ends.
+cp "$runner" "$work/fake_runner.exe"
+cp "$streams/session.log" "$work/session.stream"
+printf 'Assembliere A.ASM\r\nAssemblierzeit: 1 s\r\n' >clean.log
+"$linux/asmfilter-decode" <session.log >"$work/linux.out"
+while IFS='|' read -r name options command expected words; do
+	"${wine[@]}" cmd.exe /d /c "asmfilter-decode.exe $options -- $command" >"$work/cmd.out" 2>"$work/cmd.err"
+	status=$?
+	ok=1
+	[ "$status" -eq "$expected" ] || ok=0
+	case $name in
+	messages* | stream*) cmp -s "$work/cmd.out" "$work/linux.out" || ok=0 ;;
+	esac
+	if [ -n "$words" ]; then
+		[ "$(tr -d '\r' <"$work/cmd.err")" = "asmfilter-decode: $words" ] || ok=0
+	else
+		[ ! -s "$work/cmd.err" ] || ok=0
+	fi
+	[ "$ok" -eq 1 ] && pass || fail "-- $command in cmd.exe ($name): status $status, $(cat "$work/cmd.err")"
+done <<'END'
+messages and status 0||fake_runner.exe --log session.log --status 0 ASM.EXE MAIN.ASM|0|
+a clean log and status 3|--fail-on error|fake_runner.exe --log clean.log --status 3|3|the command 'fake_runner.exe' ended with status 3
+messages and status 1, --fail-on|--fail-on error|fake_runner.exe --log session.log --status 1|1|the command 'fake_runner.exe' ended with status 1
+a missing command||asmfilter-no-such-runner.exe ASM.EXE|127|cannot run 'asmfilter-no-such-runner.exe': File not found (error 2)
+ended as by Ctrl-C||fake_runner.exe --log clean.log --interrupted|58|the command 'fake_runner.exe' ended with status 0xC000013A
+stream of the filter||fake_runner.exe --log session.stream|0|
+END
+rm -f go.flag
+printf 'A.ASM : Fehler in Zeile 3 : eins\r\nA.ASM : Warnung in Zeile 4 : zwei\r\n' >slow.log
+"$linux/asmfilter-decode" <slow.log >"$work/linux.out"
+exec 9< <("${wine[@]}" cmd.exe /d /c "asmfilter-decode.exe -- fake_runner.exe --log slow.log --go go.flag" 2>&1)
+slow=$!
+IFS= read -r first <&9
+[ ! -e go.flag ] && [[ $first == *": "* ]] && pass || fail "the slow command's first message: '$first'"
+touch go.flag
+rest=$(cat <&9)
+exec 9<&-
+wait "$slow"
+status=$?
+[ "$status" -eq 0 ] && [ "$(printf '%s\n%s' "$first" "$rest" | tr -d '\r')" = "$(cat "$work/linux.out")" ] && pass ||
+	fail "the slow command: status $status, $first $rest"
 
 # On a console: Ctrl-C, and the umlauts.
 python3 "$here/console_test.py" "$streams/session.log" "$win" "${wine[@]}" && pass ||

@@ -2,14 +2,17 @@
 # SPDX-License-Identifier: MIT
 # The ZIP's QUICKSTART.txt walked step by step in Wine's cmd.exe, as a user
 # on Windows follows it: the ZIP unpacked into C:\Tools\asmfilter and put on
-# PATH with setx, the project's assemble.cmd (here one that writes the log
-# the stand-in DOS assembler wrote in DOSBox, with its errorlevel), the
-# pipeline with --drive, the build script's status for errors, a missing
-# assembler and a clean build, the explainer and the filter; then the ZIP's
-# VS Code task and Emacs compile command in cmd.exe, with the same statuses.
-# Each command run is one the quick start (or the editor file) says.
+# PATH with setx, the one command that runs the build (the decoder running
+# the runner) with its status for errors, a missing assembler and a clean
+# build, the explainer and the filter; then the ZIP's VS Code task and
+# Emacs command in cmd.exe, with the same statuses. DOSBox does not run
+# under Wine here: the runner is a stand-in (fake_runner.exe, put in the
+# ZIP's folder as asmfilter-dosbox.exe) that writes the log the stand-in DOS
+# assembler wrote in DOSBox (made by the Linux build's asmfilter-dosbox),
+# with its errorlevel. Each command run is one the quick start (or the
+# editor file) says.
 #
-#   quickstart_test.sh BUILD_DIR SOURCE_DIR LINUX_BUILD WINE_COMMAND...
+#   quickstart_test.sh BUILD_DIR SOURCE_DIR LINUX_BUILD FAKE_RUNNER WINE_COMMAND...
 #
 # Ends with 77 (skipped) when the Linux build has no asmfilter-dosbox to
 # make the logs with.
@@ -17,7 +20,8 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 linux=$3
-shift 3
+runner=$4
+shift 4
 wine=("$@")
 prefix=
 for word in "${wine[@]}"; do
@@ -64,27 +68,30 @@ done
 [ "$(cat "$work/errors.status")" = 1 ] && [ "$(cat "$work/clean.status")" = 0 ] ||
 	fail "the stand-in's errorlevels: $(cat "$work/errors.status") $(cat "$work/clean.status")"
 
-# The project: its sources, and an assemble.cmd that writes the log of
-# kind $1 with its errorlevel ($2, else the stand-in's), or none ("missing").
+# The project: its sources, and the stand-in runner's log of kind $1 with
+# its errorlevel ($2, else the stand-in's), or none ("missing").
 mkdir -p "$prefix/drive_c/Proj/inc"
 cp "$work/errors/main.asm" "$prefix/drive_c/Proj/"
 cp "$work/errors/inc/io.inc" "$prefix/drive_c/Proj/inc/"
 assembler() {
-	rm -f "$prefix/drive_c/Proj/assemble.cmd"
+	rm -f "$prefix/drive_c/Proj/standin.log" "$prefix/drive_c/Proj/standin.status"
 	[ "$1" = missing ] && return
 	cp "$work/$1.log" "$prefix/drive_c/Proj/standin.log"
-	printf '@type standin.log\r\n@exit /b %s\r\n' "${2:-$(cat "$work/$1.status")}" >"$prefix/drive_c/Proj/assemble.cmd"
+	echo "${2:-$(cat "$work/$1.status")}" >"$prefix/drive_c/Proj/standin.status"
 }
 
-# 1. The ZIP unpacked into C:\Tools\asmfilter and put on PATH.
+# 1. and 2. DOSBox is installed (here: the stand-in runner stands for it);
+# the ZIP unpacked into C:\Tools\asmfilter and put on PATH.
 (cd "$build" && cpack -G ZIP -B "$work/package" >/dev/null) || fail "cpack could not make the ZIP"
 (cd "$work" && cmake -E tar xf "$work"/package/asmfilter-*-windows-x86_64.zip) || fail "the ZIP does not unpack"
 rm -rf "$prefix/drive_c/Tools/asmfilter"
 mkdir -p "$prefix/drive_c/Tools"
 mv "$work"/asmfilter-*-windows-x86_64 "$prefix/drive_c/Tools/asmfilter"
+cp "$runner" "$prefix/drive_c/Tools/asmfilter/asmfilter-dosbox.exe"
 cp "$prefix/drive_c/Tools/asmfilter/QUICKSTART.txt" "$quickstart"
 sed -i 's/\r$//' "$quickstart"
-grep -q 'four programs' "$quickstart" || fail "the quick start does not name the four programs"
+grep -q '^1\. Install DOSBox' "$quickstart" || fail "the quick start does not begin with installing DOSBox"
+grep -q '^  asmfilter-dosbox ' "$quickstart" || fail "the quick start does not name the runner"
 "${wine[@]}" reg delete 'HKCU\Environment' /v PATH /f >/dev/null 2>&1
 said 'setx PATH "%PATH%;C:\Tools\asmfilter"'
 [ "$status" -eq 0 ] || fail "setx: $status, $(cat "$work/out")"
@@ -97,36 +104,32 @@ grep -qF '(or in System settings, Environment variables, the user'"'"'s Path)' "
 said 'asmfilter-decode --version'
 [ "$status" -eq 0 ] && grep -q '^asmfilter-decode ' "$work/out" || fail "a new console finds no decoder: $(cat "$work/out")"
 
-# 2. and 3. The pipeline: the messages on the project's files, C:\INC\IO.INC
-# through --drive C=.
-grep -qxF '       assemble.cmd MAIN.ASM | asmfilter-decode --drive C=.' "$quickstart" ||
-	fail "QUICKSTART.txt no longer shows the pipeline"
+# 3. The one command: the messages on the project's files, C:\INC\IO.INC
+# through --drive C=., and its status for errors (from the assembler, and
+# from the decoder when the assembler ends with 0 all the same), a missing
+# assembler and a clean build.
+command='asmfilter-decode --drive C=. --fail-on error -- asmfilter-dosbox ASM.EXE MAIN.ASM'
 assembler errors
 said 'cd /d C:\Proj'
 [ "$status" -eq 0 ] || fail "cd /d C:\\Proj: $status"
-said 'assemble.cmd MAIN.ASM | asmfilter-decode --drive C=.'
-tr -d '\r' <"$work/out" | grep -v ': note: ' >"$work/messages"
-diff -u - "$work/messages" <<'END' || fail "the pipeline's messages (above)"
+said "$command"
+tr -d '\r' <"$work/out" | grep -E ': (error|warning): ' >"$work/messages"
+diff -u - "$work/messages" <<'END' || fail "the command's messages (above)"
 inc\io.inc:2: warning: Warnung : Port 3F2 wird nur gelesen
 main.asm:3: error: Fehler : Unbekannter Befehl "MOVX"
 END
-
-# 4. The build script: its status for errors (from the assembler, and from
-# the decoder when the assembler ends with 0 all the same), a missing
-# assembler and a clean build; the messages shown in each, no summary line.
-awk '/build.cmd in the project folder:/ { grab = 1; next } grab && /^$/ && n { exit }
-	grab && /^       / { print substr($0, 8) "\r"; n++ }' "$quickstart" >"$prefix/drive_c/Proj/build.cmd"
-[ "$(wc -l <"$prefix/drive_c/Proj/build.cmd")" -eq 4 ] || fail "QUICKSTART.txt no longer holds build.cmd"
-for case in "errors||1|2" "errors|0|4|2" "missing||1|0" "clean||0|0"; do
+for case in "errors||1|2" "errors|0|4|2" "missing||127|0" "clean||0|0"; do
 	IFS='|' read -r kind level expected count <<<"$case"
 	assembler "$kind" "$level"
-	said 'build.cmd'
+	said "$command"
 	lines=$(grep -c -E ': (error|warning): ' "$work/out")
-	[ "$status" -eq "$expected" ] && [ "$lines" -eq "$count" ] && ! grep -q ': note: ' "$work/out" ||
-		check_failed "build.cmd on $kind (errorlevel ${level:-own}): status $status, $lines messages: $(cat "$work/out")"
+	[ "$status" -eq "$expected" ] && [ "$lines" -eq "$count" ] ||
+		check_failed "the command on $kind (errorlevel ${level:-own}): status $status, $lines messages: $(cat "$work/out")"
 done
+
+# 4. The console log itself, the explainer and the filter.
 assembler errors
-said 'build.cmd'
+said 'asmfilter-dosbox ASM.EXE MAIN.ASM > asm.log'
 said 'asmfilter-explain asm.log'
 [ "$status" -eq 0 ] && grep -q 'MOVX' "$work/out" || check_failed "asmfilter-explain: $status, $(cat "$work/out")"
 said 'asmfilter < asm.log > messages'
@@ -151,7 +154,7 @@ END
 compile=$(sed -n 's/^ *\. "\(.*\)"))))\r\?$/\1/p' "$editors/emacs/dir-locals.el")
 [ -n "$compile" ] || fail "the ZIP's dir-locals.el holds no compile command"
 for what in task compile; do
-	for case in "errors|1|2" "missing|1|0" "clean|0|0"; do
+	for case in "errors|1|2" "missing|127|0" "clean|0|0"; do
 		IFS='|' read -r kind expected count <<<"$case"
 		assembler "$kind"
 		if [ "$what" = task ]; then cmd "$task"; else cmd "$compile"; fi

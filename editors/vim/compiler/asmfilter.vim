@@ -4,23 +4,21 @@
 "   :compiler asmfilter
 "   :make MAIN.ASM
 "
-" runs  ASSEMBLER MAIN.ASM | asmfilter-decode OPTIONS  in Vim's current
+" runs  asmfilter-decode OPTIONS -- ASSEMBLER MAIN.ASM  in Vim's current
 " folder and reads the decoder's lines into the quickfix list, with the
-" level as the entry's type: e (error), w (warning), n (note). The
-" pipeline's status is the assembler's when it failed, else the decoder's
-" (4 when a message is an error), so that :make says "shell returned N":
-" the compiler file turns on pipefail in Vim's 'shell' (bash, zsh or ksh;
-" another shell, such as dash, keeps only the decoder's status). Each
-" setting is taken from the buffer's variable, else the global one:
+" level as the entry's type: e (error), w (warning), n (note). The decoder
+" runs the assembler itself and ends with the assembler's status when it
+" failed, else with its own (4 when a message is an error), so that :make
+" says "shell returned N" with any 'shell' (dash, bash, cmd.exe): no
+" pipefail and no log file are needed. Each setting is taken from the
+" buffer's variable, else the global one:
 "
 "   b:/g:asmfilter_assembler       the command that runs the assembler and
 "                                  writes its console log (default
 "                                  "asmfilter-dosbox ASM.EXE": the DOS
 "                                  assembler in DOSBox, the current folder
-"                                  as drive C:; on Windows "assemble.cmd",
-"                                  a batch file of the project's that runs
-"                                  it, see QUICKSTART.txt); it may name the
-"                                  main file too, so that :make needs none
+"                                  as drive C:); it may name the main file
+"                                  too, so that :make needs none
 "   b:/g:asmfilter_decode_options  asmfilter-decode's options (default
 "                                  "--drive C=. --fail-on error
 "                                  --no-summary": the summary lines are no
@@ -31,12 +29,19 @@
 "   compiler asmfilter
 "   make
 "
-" The command runs in the shell: a DOS path with a backslash is quoted for
-" it, as above. The arguments of :make follow the assembler command. On
-" Windows the pipeline runs in cmd.exe, which has no pipefail: the log goes
-" to asm.log in the current folder, and the decoder reads it from there. To
-" read the decoder's lines from a file, choose the compiler before Vim reads
-" it (the folder is share/asmfilter/vim, from the Windows ZIP editors\vim):
+" The command line runs in the shell, which splits the assembler command
+" into the words the decoder runs (with no shell of its own): a DOS path
+" with a backslash is quoted for a POSIX shell, as above. The arguments of
+" :make follow the assembler command.
+"
+" :compiler sets the options of one buffer: the project's other assembler
+" files (those under Vim's current folder whose names end in .asm, .inc or
+" .mac, in any case) get the same ones as they are read or entered, so that
+" a :make from an include file that a message led to runs the same build.
+"
+" To read the decoder's lines from a file, choose the compiler before Vim
+" reads it (the folder is share/asmfilter/vim, from the Windows ZIP
+" editors\vim):
 "
 "   vim --cmd 'set rtp+=/usr/share/asmfilter/vim' --cmd 'compiler asmfilter' -q errors.txt
 "
@@ -60,27 +65,13 @@ let s:cpo_save = &cpo
 set cpo&vim
 
 " A bar in 'makeprg' is escaped once for :make (which would take it as the
-" end of its command) and the whole value once more for :set. On Windows
-" cmd.exe keeps the assembler's status only by running the decoder apart:
-" on failure it shows the log's messages and ends with 1. Vim writes the
-" output of the whole, in parentheses, to its error file.
-let s:windows = has('win32')
-let s:assembler = get(b:, 'asmfilter_assembler', get(g:, 'asmfilter_assembler',
-	\ s:windows ? 'assemble.cmd' : 'asmfilter-dosbox ASM.EXE'))
+" end of its command) and the whole value once more for :set.
+let s:assembler = get(b:, 'asmfilter_assembler', get(g:, 'asmfilter_assembler', 'asmfilter-dosbox ASM.EXE'))
 let s:options = get(b:, 'asmfilter_decode_options', get(g:, 'asmfilter_decode_options',
 	\ '--drive C=. --fail-on error --no-summary'))
-if s:windows
-	let s:decode = 'asmfilter-decode ' . s:options . ' asm.log'
-	let s:pipeline = '(' . s:assembler . ' $* >asm.log & if errorlevel 1 (' . s:decode . ' & exit 1) else ' . s:decode . ')'
-else
-	let s:pipefail = &shell =~# '\v(bash|zsh|ksh)[^/]*$' ? 'set -o pipefail; ' : ''
-	let s:pipeline = s:pipefail . s:assembler . ' $* | asmfilter-decode ' . s:options
-	unlet s:pipefail
-endif
-let s:pipeline = escape(s:pipeline, '|')
-execute 'CompilerSet makeprg=' . escape(s:pipeline, ' \|"')
-unlet! s:decode
-unlet s:windows s:assembler s:options s:pipeline
+let s:command = escape('asmfilter-decode ' . s:options . ' -- ' . s:assembler . ' $*', '|')
+execute 'CompilerSet makeprg=' . escape(s:command, ' \|"')
+unlet s:assembler s:options s:command
 
 " Column 256 is the filter's "no particular column" (decoders that still
 " show it): such an entry names the line only. The forms with a line come
@@ -100,6 +91,49 @@ CompilerSet errorformat=
 	\%f:\ %trror:\ %m,
 	\%f:\ %tarning:\ %m,
 	\%f:\ %tote:\ %m
+
+" The same options for the project's other assembler files, under the
+" current folder: each folder's are kept, and set in a buffer of it as it is
+" read or entered.
+let g:asmfilter_projects = get(g:, 'asmfilter_projects', {})
+let s:folder = fnamemodify(getcwd(), ':p')
+let g:asmfilter_projects[s:folder] = {'makeprg': &makeprg, 'errorformat': &errorformat}
+function! s:SetFor(folder) abort
+	let &l:makeprg = g:asmfilter_projects[a:folder].makeprg
+	let &l:errorformat = g:asmfilter_projects[a:folder].errorformat
+	let b:current_compiler = 'asmfilter'
+endfunction
+" A pattern's '/' matches either separator on Windows, where '\' would not.
+let s:base = has('win32') ? substitute(s:folder, '\\', '/', 'g') : escape(s:folder, '\')
+let s:base = escape(s:base, ' ,{}[]*?')
+let s:patterns = join(map(['asm', 'inc', 'mac'],
+	\ {_, e -> s:base . '*.' . join(map(split(e, '\zs'), {_, c -> '[' . c . toupper(c) . ']'}), '')}), ',')
+" Vim runs :make as  makeprg 'shellpipe' errorfile, and a 'shellpipe' that
+" pipes into tee (2>&1| tee, a POSIX shell's) gives tee's status, not the
+" decoder's. While :make runs the decoder, its output goes to the error file
+" by a redirection instead, so that :make says the decoder's status (the
+" assembler's when it failed) with any shell, pipefail or not.
+function! s:BeforeMake() abort
+	if &makeprg =~# '^asmfilter-decode ' && &shellpipe =~# '|'
+		let s:shellpipe = &shellpipe
+		let &shellpipe = '>%s 2>&1'
+	endif
+endfunction
+function! s:AfterMake() abort
+	if exists('s:shellpipe')
+		let &shellpipe = s:shellpipe
+		unlet s:shellpipe
+	endif
+endfunction
+augroup asmfilter
+	autocmd! QuickFixCmdPre make
+	autocmd! QuickFixCmdPost make
+	autocmd QuickFixCmdPre make call s:BeforeMake()
+	autocmd QuickFixCmdPost make call s:AfterMake()
+	execute 'autocmd! BufNewFile,BufRead,BufEnter ' . s:patterns
+	execute 'autocmd BufNewFile,BufRead,BufEnter ' . s:patterns . ' call s:SetFor(' . string(s:folder) . ')'
+augroup END
+unlet s:folder s:base s:patterns
 
 let &cpo = s:cpo_save
 unlet s:cpo_save

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// What differs by platform when the decoder runs its command: how an
+// interrupt of the decoder reaches the command, and how a command's end is
+// told. One file per platform (command_ending_posix.cpp, ...).
+#pragma once
+
+#include <cstddef>
+
+struct Process;
+
+// Passes the decoder's interrupts on to the command's process: SIGINT,
+// SIGTERM and SIGHUP are sent to its group, and then end the decoder as
+// they would have (a second one is not waited for). Nothing on Windows,
+// where the command's job ends with the decoder.
+void PassInterruptsOn(Process *process);
+
+// The status a shell gives for what WaitForProcess gave, and the account of
+// a failed one (0 and nothing when it ended well).
+int EndedStatus(int waited, char *what, size_t size);

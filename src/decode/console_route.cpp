@@ -128,23 +128,12 @@ static void GiveRunTimeError(Route &route, const ConsoleLine &line)
 	++route.RunTimeErrors;
 }
 
-// A line's records, as the writer writes them: a file record (00, name,
-// 00), then a message (01, line and column of two bytes each, text, 00).
-static void GiveRecords(const ConsoleLine &line, void *context)
+// The records of a line the filter takes, as the writer writes them: a
+// file record (00, name, 00), then a message (01, line and column of two
+// bytes each, text, 00).
+static void GiveLineRecords(Route &route, const ConsoleLine &line)
 {
-	Route &route = *static_cast<Route *>(context);
 	const LogReading &reading = *route.Reading;
-	if (!route.FirstRead) {
-		route.FirstRead = true;
-		route.First = line.Read;
-	}
-	if (line.Verdict == LineVerdict::MainFile)
-		route.Main = line.Name;
-	if (!line.GivesFileRecord) {
-		if (IsRunTimeError(line.Read))
-			GiveRunTimeError(route, line);
-		return;
-	}
 	StreamRecord record{};
 	record.Kind = RecordKind::File;
 	record.Offset = route.Offset;
@@ -162,6 +151,30 @@ static void GiveRecords(const ConsoleLine &line, void *context)
 	} else if (line.Verdict == LineVerdict::NumberRejected) {
 		reading.Words(ViewOf(line.Words.Bytes, line.Words.Length), reading.Context);
 	}
+}
+
+// A line's records, with the line itself told before and after them.
+static void GiveRecords(const ConsoleLine &line, void *context)
+{
+	Route &route = *static_cast<Route *>(context);
+	const LogReading &reading = *route.Reading;
+	if (!route.FirstRead) {
+		route.FirstRead = true;
+		route.First = line.Read;
+	}
+	if (line.Verdict == LineVerdict::MainFile)
+		route.Main = line.Name;
+	bool runTimeError = !line.GivesFileRecord && IsRunTimeError(line.Read);
+	if (!line.GivesFileRecord && !runTimeError)
+		return;
+	if (reading.Line != nullptr)
+		reading.Line(ViewOf(line.Read.Bytes, line.Read.Length), reading.Context);
+	if (runTimeError)
+		GiveRunTimeError(route, line);
+	else
+		GiveLineRecords(route, line);
+	if (reading.Line != nullptr)
+		reading.Line(std::string_view(), reading.Context);
 }
 
 // Output in which no line is one the filter's rules take is not the

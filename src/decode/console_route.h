@@ -32,6 +32,9 @@ struct LogReading {
 	void (*Words)(std::string_view words, void *context);      // after its file record
 	void (*BeforeWait)(void *context);                         // before a read that may wait; may be null
 	void *Context;
+	// The console line that the records after it come from, as the
+	// assembler wrote it; an empty line after them. May be null.
+	void (*Line)(std::string_view line, void *context) = nullptr;
 };
 
 // Reads the log on fd after its first n bytes (from TellInput) to its end.

@@ -53,61 +53,13 @@ static void GatherWords(std::string_view words, void *context)
 	MessagesOfWords(gathering.Unnumbered, words, AddLive, gathering.Set);
 }
 
-static std::string_view ViewOf(const std::uint8_t *bytes, int n)
-{
-	return std::string_view(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
-}
-
-// A log's line given as the records the filter writes for it (a file
-// record, then a message or the line's words), as the decoder's reading of
-// a log gives them, with the line itself beside them: what a hover shows.
-static void GatherLine(const ConsoleLine &line, void *context)
+// The console line the records that follow come from (empty after them):
+// what a hover shows.
+static void GatherLine(std::string_view line, void *context)
 {
 	Gathering &gathering = *static_cast<Gathering *>(context);
-	if (!line.GivesFileRecord)
-		return;
-	{
-		std::lock_guard<std::mutex> lock(SetLock);
-		gathering.Set->Console = ViewOf(line.Read.Bytes, line.Read.Length);
-	}
-	StreamRecord record{};
-	record.Kind = RecordKind::File;
-	record.File = ViewOf(line.FileRecordName.Bytes, line.FileRecordName.Length);
-	GatherRecord(record, &gathering);
-	if (line.GivesMessage) {
-		record.Kind = RecordKind::Message;
-		record.Line = line.MessageLine;
-		record.Column = line.MessageColumn;
-		record.Text = ViewOf(line.MessageText, line.MessageLength);
-		GatherRecord(record, &gathering);
-	} else if (line.Verdict == LineVerdict::NumberRejected) {
-		GatherWords(ViewOf(line.Words.Bytes, line.Words.Length), &gathering);
-	}
 	std::lock_guard<std::mutex> lock(SetLock);
-	gathering.Set->Console = std::string_view();
-}
-
-// Reads a log to its end, line by line, and sets how it ended as the
-// decoder's reading of a log does.
-static ConsoleEnd ReadLogLines(int fd, size_t n, const char *command, Gathering &gathering, StreamEnd &end)
-{
-	StreamRecord signature{};
-	signature.Kind = RecordKind::Signature;
-	GatherRecord(signature, &gathering);
-	ConsoleEnd console = ReadConsoleLog(fd, First, n, GatherLine, nullptr, &gathering);
-	end = StreamEnd{};
-	end.Kind = StreamEndKind::Complete;
-	if (console.ReadError != 0) {
-		end.Kind = StreamEndKind::Unreadable;
-		end.Error = console.ReadError;
-		std::snprintf(end.Message, sizeof end.Message, "cannot read %s: %s", Said(command).Text,
-		              HostErrorText(console.ReadError));
-	} else if (console.Fault != nullptr) {
-		end.Kind = StreamEndKind::Unreadable;
-		std::snprintf(end.Message, sizeof end.Message, "internal fault reading %s: %s",
-		              Said(command).Text, console.Fault);
-	}
-	return console;
+	gathering.Set->Console = line;
 }
 
 // Publishes what changed while the output is read: a second after the first
@@ -147,7 +99,8 @@ void ReadBuildOutput(int fd, const char *command, BuildOutput &output, const std
 	InputKind kind = TellInput(fd, First, n);
 	output.Log = kind == InputKind::Log || (kind == InputKind::Unclear && n == 0);
 	if (output.Log) {
-		output.Console = ReadLogLines(fd, n, command, gathering, output.End);
+		LogReading reading{GatherRecord, GatherWords, nullptr, &gathering, GatherLine};
+		output.Console = ReadLog(fd, First, n, command, reading, output.End);
 	} else {
 		OpenStreamReaderAfter(Reader, fd, command, nullptr, First, n);
 		StreamRecord record;

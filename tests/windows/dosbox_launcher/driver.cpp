@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Windows program that the launcher's test starts DOSBox with, as the
-// runner would: in a job object that ends its processes when it is closed.
+// runner would: with no console, in a job object that ends its processes
+// when it is closed.
 //
 //   launcher_driver run FOLDER COMMAND_LINE
 //   launcher_driver terminate-process|terminate-job|close-job FOLDER READY COMMAND_LINE
@@ -61,8 +62,8 @@ int main()
 	STARTUPINFOW startup = {};
 	startup.cb = sizeof startup;
 	PROCESS_INFORMATION started = {};
-	if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-	                    nullptr, &startup, &started))
+	if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+	                    CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started))
 		Fail("cannot start the launcher");
 	if (!AssignProcessToJobObject(job, started.hProcess))
 		Fail("cannot put the launcher into the job");

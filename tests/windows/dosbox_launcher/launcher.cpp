@@ -15,7 +15,9 @@
 // where DOSBox takes a host path: the values of -conf and -lang, a program or
 // folder named alone, and the host folders and images of MOUNT and IMGMOUNT
 // commands, given with -c or in a configuration file's [autoexec] (each
-// configuration file is passed on as a translated copy).
+// configuration file is passed on as a translated copy). With -noconsole
+// DOSBox's standard output and error go to stdout.txt and stderr.txt in the
+// working folder, as DOSBox 0.74-3 for Windows has them.
 //
 // A failure of the launcher's own is said in one line on standard error and
 // ends it with status 125.
@@ -181,9 +183,11 @@ static std::string TranslateConf(const std::wstring &path, int number)
 	return UnixPath(copy);
 }
 
-// DOSBox's arguments for Linux: paths made Unix ones, all in UTF-8.
-static std::vector<std::string> TranslateArguments(int argc, wchar_t **argv)
+// DOSBox's arguments for Linux: paths made Unix ones, all in UTF-8; notes
+// whether -noconsole is among them.
+static std::vector<std::string> TranslateArguments(int argc, wchar_t **argv, bool &no_console)
 {
+	no_console = false;
 	std::vector<std::string> result;
 	int confs = 0;
 	for (int k = 1; k < argc; ++k) {
@@ -200,6 +204,8 @@ static std::vector<std::string> TranslateArguments(int argc, wchar_t **argv)
 		         (_wcsicmp(argv[k], L"-machine") == 0 || _wcsicmp(argv[k], L"-scaler") == 0 ||
 		          _wcsicmp(argv[k], L"-forcescaler") == 0 || _wcsicmp(argv[k], L"-editconf") == 0))
 			result.push_back(Utf8Of(argv[++k]));
+		else if (_wcsicmp(argv[k], L"-noconsole") == 0)
+			no_console = true;
 		else if (word[0] != L'-' && IsWindowsPath(word))
 			result.back() = UnixPath(word);
 	}
@@ -252,7 +258,8 @@ int main()
 	run_folder = folder;
 
 	std::string arguments;
-	for (const std::string &argument : TranslateArguments(argc, argv))
+	bool no_console = false;
+	for (const std::string &argument : TranslateArguments(argc, argv, no_console))
 		arguments += argument + '\0';
 	FILE *out = _wfopen((run_folder + L"\\args").c_str(), L"wb");
 	if (out == nullptr || std::fwrite(arguments.data(), 1, arguments.size(), out) != arguments.size() ||
@@ -269,6 +276,8 @@ int main()
 	startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	PROCESS_INFORMATION started = {};
 	std::wstring command = L"\"" + helper + L"\" \"" + WideOf(UnixPath(run_folder), CP_UTF8) + L"\"";
+	if (no_console)
+		command += L" noconsole";
 	if (!CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
 	                    &startup, &started))
 		Fail("cannot start " + Utf8Of(helper));

@@ -6,10 +6,11 @@
 # batch that follows it and files land in the folders mounted by Windows
 # paths (given with -c, and in configuration files with CR LF line ends, one
 # named relative to the working folder, which is DOSBox's too); DOSBox's
-# status is the launcher's (137 when DOSBox is killed); and DOSBox ends with
-# the launcher whether the launcher is terminated, its job terminated or its
-# job closed. After each run the launcher's folder in Wine's temporary
-# folder is gone.
+# status is the launcher's (137 when DOSBox is killed); with -noconsole
+# DOSBox's own output is in stdout.txt; and DOSBox ends with the launcher
+# whether the launcher's Wine process is killed, the launcher is terminated,
+# its job terminated or its job closed. After each run the launcher's folder
+# in Wine's temporary folder is gone.
 #
 #   launcher_test.sh LAUNCHER_FOLDER DRIVER WINE_PREFIX WINE_COMMAND...
 set -uo pipefail
@@ -34,21 +35,24 @@ fail() {
 	failures=$((failures + 1))
 }
 
-# The DOSBox processes working in the folder $1 (each run has its own).
+# The processes named $2 (default: dosbox) working in the folder $1 (each
+# run has its own).
 dosboxes_in() {
 	local process name
 	for process in /proc/[0-9]*; do
 		name=
 		read -r name <"$process/comm" 2>/dev/null
-		[ "$name" = dosbox ] && [ "$(readlink "$process/cwd")" = "$1" ] && echo "${process#/proc/}"
+		[ "$name" = "${2:-dosbox}" ] && [ "$(readlink "$process/cwd")" = "$1" ] && echo "${process#/proc/}"
 	done
 }
 
 # Nothing of a failed run stays behind.
 cleanup() {
-	local dosbox
-	for dosbox in $(dosboxes_in "$work"/*); do
-		kill -KILL "$dosbox" 2>/dev/null
+	local run dosbox
+	for run in "$work"/*/; do
+		for dosbox in $(dosboxes_in "${run%/}"); do
+			kill -KILL "$dosbox" 2>/dev/null
+		done
 	done
 	rm -rf "$work"
 }
@@ -66,7 +70,7 @@ await() {
 	return 1
 }
 no_dosbox_in() { [ -z "$(dosboxes_in "$1")" ]; }
-no_launcher_folder() { ! compgen -G "$prefix/drive_c/users/*/AppData/Local/Temp/dosbox-launcher-*" >/dev/null; }
+no_launcher_folder() { [ -z "$(find "$prefix/drive_c/users" -maxdepth 5 -name 'dosbox-launcher-*')" ]; }
 
 # The Windows path of a Unix one, on Wine's drive Z:.
 winpath() {
@@ -87,7 +91,8 @@ nasm -f bin -DLEVEL=42 -o "$dos/EXIT42.COM" "$here/exit_with.asm" || exit 1
 nasm -f bin -o "$dos/HANG.COM" "$here/hang.asm" || exit 1
 mount_dos="MOUNT C \\\"$(winpath "$dos")\\\""
 
-# With -c: the launcher found on PATH; the errorlevel 42 and no more.
+# With -c: the launcher found on PATH; the errorlevel 42 and no more; with
+# -noconsole, DOSBox's own output in stdout.txt in the working folder.
 run=$work/commands
 mkdir "$run"
 drive "$run" run "$(winpath "$launcher")" "dosbox -noconsole -c \"$mount_dos\" -c C:\\EXIT42.COM \
@@ -97,12 +102,14 @@ status=$?
 # (DOSBox makes the file of a redirection whether or not the IF holds.)
 grep -q 42 "$dos/L42.TXT" 2>/dev/null || fail "DOSBox with -c lines: errorlevel 42 not seen (not in L42.TXT)"
 ! grep -q 43 "$dos/L43.TXT" 2>/dev/null || fail "DOSBox with -c lines: errorlevel above 42 seen"
+grep -q '^DOSBox version' "$run/stdout.txt" 2>/dev/null ||
+	fail "DOSBox with -noconsole: its output is not in stdout.txt in the working folder"
 await 60 no_launcher_folder || fail "DOSBox with -c lines: the launcher's folder stays in Wine's temporary folder"
 
 # With configuration files: one named relative to the working folder, with
 # CR LF line ends, mounting C: by a quoted Windows path and D: as "." (the
 # working folder), one by its full path; the batch on C: tells the exact
-# errorlevel.
+# errorlevel; no -noconsole, no stdout.txt.
 run=$work/configured
 mkdir "$run"
 printf '%s\r\n' '@ECHO OFF' 'C:\EXIT42.COM' 'IF ERRORLEVEL 43 GOTO WRONG' 'IF ERRORLEVEL 42 GOTO RIGHT' \
@@ -110,12 +117,13 @@ printf '%s\r\n' '@ECHO OFF' 'C:\EXIT42.COM' 'IF ERRORLEVEL 43 GOTO WRONG' 'IF ER
 	'ECHO here>D:\CWD.TXT' 'EXIT' >"$dos/TEST.BAT"
 printf '%s\r\n' '[autoexec]' "mount c \"$(winpath "$dos")\"" '  MOUNT D .' 'C:\TEST.BAT' >"$run/run.conf"
 printf '%s\r\n' '[cpu]' 'cycles=max' >"$work/speed.conf"
-drive "$run" run "$(winpath "$launcher")" "dosbox -noconsole -conf \"$(winpath "$work/speed.conf")\" -conf run.conf"
+drive "$run" run "$(winpath "$launcher")" "dosbox -conf \"$(winpath "$work/speed.conf")\" -conf run.conf"
 status=$?
 [ "$status" -eq 0 ] || fail "DOSBox with configuration files: status $status, not 0"
 [ "$(tr -d '\r\n ' <"$dos/LEVEL.TXT" 2>/dev/null)" = 42 ] ||
 	fail "DOSBox with configuration files: the batch did not write errorlevel 42 (LEVEL.TXT: $(cat "$dos/LEVEL.TXT" 2>&1))"
 [ -f "$run/CWD.TXT" ] || fail "DOSBox with configuration files: nothing written into the working folder"
+[ ! -e "$run/stdout.txt" ] || fail "DOSBox without -noconsole: stdout.txt written"
 await 60 no_launcher_folder || fail "DOSBox with configuration files: the launcher's folder stays in Wine's temporary folder"
 
 # A DOSBox that runs a program that never ends, slowly; READY.TXT in the
@@ -140,6 +148,22 @@ wait "$driven"
 status=$?
 [ "$status" -eq 137 ] || fail "DOSBox killed: the launcher ended with $status, not 137"
 await 60 no_launcher_folder || fail "DOSBox killed: the launcher's folder stays in Wine's temporary folder"
+
+# The launcher's Wine process killed: DOSBox ends too.
+run=$work/wine-killed
+mkdir "$run"
+drive "$run" run "$(winpath "$launcher")" "$hang_command" &
+driven=$!
+if await 90 test -f "$run/READY.TXT"; then
+	launchers=$(dosboxes_in "$run" dosbox.exe)
+	[ -n "$launchers" ] || fail "Wine process killed: no process dosbox.exe found"
+	kill -KILL $launchers
+	await 60 no_dosbox_in "$run" || fail "Wine process killed: DOSBox still runs a minute later"
+else
+	fail "Wine process killed: the DOS side did not start"
+fi
+wait "$driven"
+await 60 no_launcher_folder || fail "Wine process killed: the launcher's folder stays in Wine's temporary folder"
 
 # The launcher ended from Windows, three ways: DOSBox ends too.
 for way in terminate-process terminate-job close-job; do

@@ -12,7 +12,13 @@
 #   done   DOSBox's exit status (128 + N after signal N) is written here, for
 #          the launcher to end with
 #
-#   run_dosbox.sh FOLDER
+#   run_dosbox.sh FOLDER [noconsole]
+#
+# With "noconsole" DOSBox's standard output and error go to stdout.txt and
+# stderr.txt in the working folder, where DOSBox 0.74-3 for Windows puts
+# them when given -noconsole; otherwise both go to the standard output that
+# Wine gave this script (the launcher's, when Wine can hand it on; Wine gives
+# a Linux program the Wine process's own standard error, not the launcher's).
 #
 # DOSBox is $DOSBOX_LAUNCHER_DOSBOX when set, else /usr/bin/dosbox.
 set -u
@@ -34,12 +40,16 @@ fi
 exec 3>&-
 
 mapfile -d '' -t args <"$dir/args"
+if [ "${2:-}" = noconsole ]; then
+	{ exec 6>stdout.txt 7>stderr.txt; } 2>/dev/null || exec 6>/dev/null 7>/dev/null
+else
+	exec 6>&1 7>&1
+fi
 # DOSBox in a session and process group of its own (setsid execs it: a
-# child of this shell never leads a group), with none of the FIFOs; its
-# standard error goes with its standard output, the launcher's (Wine gives
-# a Linux program the Wine process's own standard error, not the launcher's).
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy setsid "$dosbox" "${args[@]}" </dev/null 2>&1 4<&- 5>&- &
+# child of this shell never leads a group), with none of the FIFOs.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy setsid "$dosbox" "${args[@]}" </dev/null >&6 2>&7 4<&- 5>&- 6>&- 7>&- &
 pid=$!
+exec 6>&- 7>&-
 
 # The watcher: when the launcher has gone and DOSBox has not ended (the
 # file "ended" says it has), DOSBox's whole group is killed.
@@ -51,7 +61,7 @@ pid=$!
 watcher=$!
 exec 4<&-
 
-wait "$pid"
+wait "$pid" 2>/dev/null
 status=$?
 : >"$dir/ended"
 printf '%d\n' "$status" >&5

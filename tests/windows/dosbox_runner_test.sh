@@ -118,6 +118,13 @@ for level in 0 37; do
 done
 [ -z "$(runner_folders)" ] || fail "a run left $(runner_folders)"
 
+# DOSBox found on PATH, as a user's installed one is.
+(cd "$project" && WINEPATH="${dosbox%\\dosbox.exe}" "${wine[@]}" "$win/asmfilter-dosbox.exe" ASM.COM /E:2 MAIN.ASM) \
+	>"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] && grep -q $'^Assembliere MAIN.ASM\r$' "$work/out" ||
+	fail "DOSBox from PATH: $status $(cat "$work/err")"
+
 # The time limit: 124, said in one line, the log so far, nothing left.
 run --dosbox "$dosbox" --time-limit 2 ASM.COM /H MAIN.ASM
 [ "$status" -eq 124 ] && [ "$(said | wc -l)" -eq 1 ] && said | grep -q 'had not ended 2 s after it started' ||

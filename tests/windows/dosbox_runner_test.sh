@@ -117,6 +117,10 @@ for level in 0 37; do
 	[ -z "$(said)" ] || fail "/E:$level said: $(said)"
 done
 [ -z "$(runner_folders)" ] || fail "a run left $(runner_folders)"
+# DOSBox's own stdout.txt and stderr.txt (-noconsole) stay in the runner's
+# folder, out of the project.
+[ -z "$(ls "$project" | grep -i -e '^stdout.txt$' -e '^stderr.txt$')" ] ||
+	fail "DOSBox's own output landed in the project: $(ls "$project")"
 
 # DOSBox found on PATH, as a user's installed one is.
 (cd "$project" && WINEPATH="${dosbox%\\dosbox.exe}" "${wine[@]}" "$win/asmfilter-dosbox.exe" ASM.COM /E:2 MAIN.ASM) \

@@ -29,6 +29,12 @@ bool WritePipe(PipeEnd end, const char *bytes, size_t n);
 // Closes an end, and sets it to NoPipe; NoPipe is left alone.
 void ClosePipe(PipeEnd &end);
 
+// Opens (or makes, or empties) the file at path (UTF-8) for a process's
+// output, as an end that StartProcess takes: not inherited but by the
+// process it is given to. NoPipe with the system's words in error when it
+// cannot.
+PipeEnd OpenOutputFile(const std::string &path, std::string &error);
+
 struct Process;
 
 // Starts argv[0] with its arguments as given, with no shell: found on PATH
@@ -48,6 +54,15 @@ void StopProcess(Process *process);
 // number of the signal that ended it, negated.
 int WaitForProcess(Process *process);
 
+// Asks the process and its group to end, so that they can clean up first:
+// SIGTERM to the group on POSIX. False when the system has no such way
+// (Windows, for a process with no console): the caller stops it.
+bool AskProcessToEnd(Process *process);
+
+// Waits at most milliseconds for the process itself to end, as
+// WaitForProcess does: true with its status, false when it still runs.
+bool WaitForProcessFor(Process *process, long milliseconds, int &status);
+
 // Ends what is left of the process's group (a process it started that still
 // runs) and forgets the process. Comes after WaitForProcess.
 void EndProcess(Process *process);
@@ -55,11 +70,22 @@ void EndProcess(Process *process);
 // Has the builds stopped whenever the server ends, however it ends. Called
 // first in main, before any other thread starts: on POSIX SIGTERM, SIGINT and
 // SIGHUP (also sent when the server's parent, the editor, dies) call stop,
-// then EndLeftovers, and then end the server as the signal does; the server
+// then AskLeftoversToEnd and EndLeftovers, and then end the server as the
+// signal does; the server
 // also becomes the parent of every process a build leaves behind, so that
 // EndLeftovers reaches a process that left the build's group. On Windows the
 // job object ends a build whole with the server, and this does nothing.
 void WatchOverBuilds(void (*stop)());
+
+// How long a build is given to end, once asked, before it is stopped: long
+// enough for the runner to stop a DOSBox that does not listen (5 s) and
+// clean up after it.
+inline constexpr long BuildGraceMilliseconds = 10000;
+
+// Asks every process the builds left running to end (SIGTERM to it and its
+// group), and waits at most milliseconds until they have; none is reaped.
+// On Windows, where a build's job ends it whole, it does nothing.
+void AskLeftoversToEnd(long milliseconds);
 
 // Ends every process the builds left running, and waits (a few seconds at
 // most) until they are gone; none of a build may be running any more but as

@@ -69,6 +69,16 @@ void ClosePipe(PipeEnd &end)
 	end = NoPipe;
 }
 
+PipeEnd OpenOutputFile(const std::string &path, std::string &error)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+	if (fd < 0) {
+		error = std::strerror(errno);
+		return NoPipe;
+	}
+	return fd;
+}
+
 // The child's standard streams, its folder, a group of its own, and the
 // signals the server ignores (SIGPIPE, SIGXFSZ) back at their defaults.
 Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
@@ -128,6 +138,32 @@ int WaitForProcess(Process *process)
 	return info.si_code == CLD_EXITED ? info.si_status : -info.si_status;
 }
 
+bool AskProcessToEnd(Process *process)
+{
+	kill(-process->Pid, SIGTERM);
+	return true;
+}
+
+// Looks every few milliseconds: a build's end is rare enough.
+bool WaitForProcessFor(Process *process, long milliseconds, int &status)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+	for (;;) {
+		siginfo_t info{};
+		int result =
+		    waitid(P_PID, static_cast<id_t>(process->Pid), &info, WEXITED | WNOWAIT | WNOHANG);
+		if (result == 0 && info.si_pid != 0) {
+			status = info.si_code == CLD_EXITED ? info.si_status : -info.si_status;
+			return true;
+		}
+		if (result != 0 && errno != EINTR)
+			return false;
+		if (std::chrono::steady_clock::now() >= deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
 void EndProcess(Process *process)
 {
 	kill(-process->Pid, SIGKILL);
@@ -155,6 +191,7 @@ static void TakeSignals(void (*stop)())
 	while (sigwait(&set, &signal) != 0) {
 	}
 	stop();
+	AskLeftoversToEnd(BuildGraceMilliseconds);
 	EndLeftovers();
 	std::signal(signal, SIG_DFL);
 	pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -236,6 +273,20 @@ static void EndChildren(bool reap)
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
+}
+
+// Each running child is asked once, with its group; those that end stay
+// unreaped for the build's thread (or EndLeftovers) to wait for.
+void AskLeftoversToEnd(long milliseconds)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+	std::vector<pid_t> ended;
+	for (pid_t child : Children(ended)) {
+		kill(-child, SIGTERM);
+		kill(child, SIGTERM);
+	}
+	while (!Children(ended).empty() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void EndLeftovers()

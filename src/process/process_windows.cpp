@@ -93,6 +93,17 @@ void ClosePipe(PipeEnd &end)
 	end = NoPipe;
 }
 
+PipeEnd OpenOutputFile(const std::string &path, std::string &error)
+{
+	HANDLE file = CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+	                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (file == INVALID_HANDLE_VALUE) {
+		error = LastErrorText();
+		return NoPipe;
+	}
+	return EndOf(file);
+}
+
 // One argument as the C runtime splits a command line again: in double
 // quotes when it holds a blank or a quote or is empty, a quote escaped by a
 // backslash, and the backslashes before a quote (or the closing one)
@@ -212,6 +223,21 @@ int WaitForProcess(Process *process)
 	return static_cast<int>(code);
 }
 
+// A process with no console has no polite way to be asked.
+bool AskProcessToEnd(Process *)
+{
+	return false;
+}
+
+bool WaitForProcessFor(Process *process, long milliseconds, int &status)
+{
+	if (WaitForSingleObject(process->Handle, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0)
+		return false;
+	DWORD code = 0;
+	status = GetExitCodeProcess(process->Handle, &code) ? static_cast<int>(code) : 1;
+	return true;
+}
+
 void EndProcess(Process *process)
 {
 	TerminateJobObject(process->Job, 1);
@@ -222,6 +248,8 @@ void EndProcess(Process *process)
 
 // The job object ends a build whole when the server ends.
 void WatchOverBuilds(void (*)()) {}
+
+void AskLeftoversToEnd(long) {}
 
 void EndLeftovers() {}
 

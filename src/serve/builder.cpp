@@ -5,11 +5,11 @@
 #include "serve/builder.h"
 #include "decode/console_route.h"
 #include "host/host_system.h"
+#include "process/process.h"
 #include "serve/build_output.h"
 #include "serve/channel.h"
 #include "serve/diagnostics.h"
 #include "serve/file_uri.h"
-#include "process/process.h"
 #include "serve/name_warning.h"
 #include "shown/escape.h"
 
@@ -455,22 +455,32 @@ void RequestBuild()
 	Changed.notify_all();
 }
 
+// The build is asked to end (SIGTERM to its group), so that it can clean up
+// (the runner ends DOSBox and removes its folder); where the system has no
+// way to ask, it is stopped.
 void KillBuilds()
 {
 	std::lock_guard<std::mutex> lock(Lock);
 	Stopping = true;
 	Cancelled = true;
 	for (Process *process : Current)
-		StopProcess(process);
+		if (!AskProcessToEnd(process))
+			StopProcess(process);
 	Changed.notify_all();
 }
 
-// The build's processes are killed at once; the answer waits at most a few
-// seconds for the build to be done with them.
+// The build's processes are asked to end; one that has not within the grace
+// period is stopped, and the answer waits a few seconds more for the build
+// to be done with them.
 void StopBuilds()
 {
 	KillBuilds();
 	std::unique_lock<std::mutex> lock(Lock);
+	if (Changed.wait_for(lock, std::chrono::milliseconds(BuildGraceMilliseconds),
+	                     [] { return !Running; }))
+		return;
+	for (Process *process : Current)
+		StopProcess(process);
 	Changed.wait_for(lock, std::chrono::seconds(5), [] { return !Running; });
 }
 

@@ -27,8 +27,9 @@ void StartBuilds(const BuildSettings &settings);
 // requests during a build give one more).
 void RequestBuild();
 
-// Stops the running build (every process of it) and takes no more; waits a
-// little for the build's process to end. What it had read is not published.
+// Stops the running build (every process of it) and takes no more: asks it
+// to end, and stops it when it has not after a grace period; waits a little
+// for the build's process to end. What it had read is not published.
 void StopBuilds();
 
 // Stops the builds as StopBuilds does and, once the build thread is idle,
@@ -37,8 +38,9 @@ void StopBuilds();
 // then). For the main thread, when the server ends.
 void EndBuilds();
 
-// Stops the running build and takes no more, as StopBuilds, without
-// waiting: for any thread, when the server must end at once.
+// Asks the running build to end and takes no more, as StopBuilds, without
+// waiting: for any thread, when the server must end. AskLeftoversToEnd and
+// EndLeftovers then end it.
 void KillBuilds();
 
 // The client's answer to a request the builds sent (the creation of a

@@ -3,11 +3,11 @@
 // messages of its stream as diagnostics, in every editor that speaks the
 // Language Server Protocol.
 #include "host/host_system.h"
+#include "process/process.h"
 #include "serve/builder.h"
 #include "serve/channel.h"
 #include "serve/file_uri.h"
 #include "serve/framing.h"
-#include "process/process.h"
 #include "serve/protocol.h"
 #include "serve/serve_options.h"
 #include "shown/code_page.h"
@@ -34,12 +34,14 @@ static BuildSettings Settings;
 	EndServer(status);
 }
 
-// Any thread may find the client gone; the build is stopped without waiting
-// for it, since the thread may be the build's own.
+// Any thread may find the client gone; the build is asked to end and then
+// stopped without waiting for its thread, since the thread may be the
+// build's own.
 static void ClientGone(const char *reason)
 {
 	LogLine("cannot write to the client: %s", reason);
 	KillBuilds();
+	AskLeftoversToEnd(BuildGraceMilliseconds);
 	EndLeftovers();
 	EndServer(StatusTrouble);
 }

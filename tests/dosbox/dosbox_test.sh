@@ -4,10 +4,11 @@
 # assembler (a real DOS program, built with nasm) runs in Debian's DOSBox
 # through asmfilter-dosbox, its log goes through the filter and the decoder,
 # and the messages must name the host's files at the right lines, with the
-# program's errorlevel as the status. Then what goes wrong on the way: no
-# DOSBox, no such DOS program, a program that never ends, an interrupted run,
-# usage errors. The project folder, the tools folder and the temporary folder
-# all have spaces in their names. Takes about 35 s.
+# program's errorlevel as the status. The flush hook against DOS without it.
+# Then what goes wrong on the way: no DOSBox, no such DOS program, a program
+# that never ends, an interrupted run, a reader that stops reading, usage
+# errors. The project folder, the tools folder and the temporary folder all
+# have spaces in their names. Takes about 40 s.
 #
 #   dosbox_test.sh BIN_DIR SOURCE_DIR
 #
@@ -20,16 +21,17 @@ trap 'rm -rf "$work"' EXIT
 . "$source/tests/dosbox/project.sh"
 prepare_standin
 nasm -f bin -w+all -o "$tools/PAUSES.COM" "$source/tests/dosbox/pauses.asm" || fail "nasm could not build PAUSES.COM"
+nasm -f bin -w+all -o "$tools/REGS.COM" "$source/tests/dosbox/regs.asm" || fail "nasm could not build REGS.COM"
 project="$work/my project"
 make_project "$project"
 mkdir -p "$work/temp folder"
 export TMPDIR="$work/temp folder"
-dosbox_script=$bin/asmfilter-dosbox
+runner=$bin/asmfilter-dosbox
 
 # Runs asmfilter-dosbox in the project folder with the tools as drive D:,
 # its output in $work/out, its errors in $work/err, its status in $status.
 run_dosbox() {
-	(cd "$project" && "$dosbox_script" --mount "D=$tools" "$@") >"$work/out" 2>"$work/err"
+	(cd "$project" && "$runner" --mount "D=$tools" "$@") >"$work/out" 2>"$work/err"
 	status=$?
 }
 
@@ -74,7 +76,7 @@ END
 [ -f "$project/MAIN.OBJ" ] || check_failed "the stand-in's object file is not in the project folder"
 
 # The pipeline itself, as a build runs it: the first failure's status.
-(cd "$project" && "$dosbox_script" --mount "D=$tools" 'D:\ASM.COM' MAIN.ASM | "$bin/asmfilter" |
+(cd "$project" && "$runner" --mount "D=$tools" 'D:\ASM.COM' MAIN.ASM | "$bin/asmfilter" |
 	"$bin/asmfilter-decode" --drive C=. >"$work/lines")
 status=$?
 [ "$status" -eq 1 ] || check_failed "the pipeline ended with $status, not the assembler's 1"
@@ -84,7 +86,7 @@ grep -q '^main.asm:4:' "$work/lines" || check_failed "the pipeline's lines do no
 # (each line ends in a Ctrl-Z and CR LF) is read line by line from the pipe,
 # and its first line must come well before its last and the end; every byte
 # once, in order.
-(cd "$project" && "$dosbox_script" --mount "D=$tools" 'D:\PAUSES.COM' 3 2>"$work/err") | tee "$work/out" |
+(cd "$project" && "$runner" --mount "D=$tools" 'D:\PAUSES.COM' 3 2>"$work/err") | tee "$work/out" |
 	while IFS= read -r _; do echo "$EPOCHREALTIME"; done >"$work/arrivals"
 status=${PIPESTATUS[0]}
 ended=$EPOCHREALTIME
@@ -102,6 +104,33 @@ for level in 0 2 37 124 200 255; do
 	run_dosbox 'D:\ASM.COM' "/E:$level" MAIN.ASM
 	[ "$status" -eq "$level" ] || check_failed "/E:$level ended with $status: $(cat "$work/err")"
 done
+
+# The flush hook hands back what DOS hands back: the registers and flags
+# after each output call (REGS.COM writes them into REGS.BIN) are those of
+# the same program run in DOSBox without the hook. The program's standard
+# error goes into the log, in order with its standard output.
+rm -f "$project/REGS.BIN"
+run_dosbox 'D:\REGS.COM'
+[ "$status" -eq 0 ] || check_failed "REGS.COM ended with $status: $(cat "$work/err")"
+[ "$(cat "$work/out")" = aabbccEEddeeffgghhii ] ||
+	check_failed "REGS.COM's output and error output are not in the log in order: $(cat -A "$work/out")"
+mv "$project/REGS.BIN" "$work/REGS.hook"
+printf '[autoexec]\nMOUNT C "%s"\nMOUNT D "%s"\nC:\nD:\\REGS.COM >NUL\nEXIT\n' "$project" "$tools" >"$work/bare.conf"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$work/bare.conf" </dev/null >/dev/null 2>&1
+cmp -s "$project/REGS.BIN" "$work/REGS.hook" ||
+	check_failed "the flush hook changes what DOS's output calls hand back: $(cmp -l "$project/REGS.BIN" "$work/REGS.hook" | head -5)"
+rm -f "$project/REGS.BIN"
+
+# A reader that stops reading (as the decoder stops at a Ctrl-Z, or head):
+# the program runs to its end, and the runner ends with its errorlevel.
+(cd "$project" && "$runner" --mount "D=$tools" 'D:\ASM.COM' /E:3 MAIN.ASM 2>"$work/err" | head -c 1 >/dev/null)
+status=${PIPESTATUS[0]}
+[ "$status" -eq 3 ] && [ ! -s "$work/err" ] ||
+	check_failed "a reader that stopped made the runner end with $status, not 3: $(cat "$work/err")"
+(cd "$project" && "$runner" --mount "D=$tools" 'D:\PAUSES.COM' 2 2>"$work/err" | head -c 1 >/dev/null)
+status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] ||
+	check_failed "a reader that stopped during a slow program made the runner end with $status: $(cat "$work/err")"
 
 # A clean build ends with 0; a missing include is the fatal error that ends
 # the log, errorlevel 2.
@@ -135,60 +164,76 @@ grep -q $'^Assembliere \x9aBER.ASM\r$' "$work/out" || check_failed "the argument
 # A configuration of the user's own: its [autoexec] lines run before the
 # program (here they mount the tools as E:).
 printf '[autoexec]\nMOUNT E "%s"\n' "$tools" >"$work/user.conf"
-(cd "$project" && "$dosbox_script" --conf "$work/user.conf" 'E:\ASM.COM' /E:9 MAIN.ASM) >"$work/out" 2>"$work/err"
+(cd "$project" && "$runner" --conf "$work/user.conf" 'E:\ASM.COM' /E:9 MAIN.ASM) >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 9 ] || check_failed "with --conf the status is $status, not 9: $(cat "$work/err")"
 
 # A DOS program that never ends: stopped at the time limit, with what it
-# wrote so far, status 124, and no DOSBox left running.
-started=$(date +%s)
+# wrote so far, status 124, and no DOSBox left running. The limit counts
+# from the program's start, so DOSBox's own start-up on a busy machine does
+# not eat it: the lines the program writes at once are always there.
 run_dosbox --time-limit 2 'D:\ASM.COM' /H MAIN.ASM
-took=$(($(date +%s) - started))
 [ "$status" -eq 124 ] || check_failed "a program that never ends gave $status, not 124"
-[ "$took" -lt 12 ] || check_failed "a time limit of 2 s took $took s"
-grep -q 'had not ended after 2 s' "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+grep -q 'had not ended 2 s after it started' "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
 	check_failed "the time limit is not said in one line: $(cat "$work/err")"
-grep -q 'Assembliere MAIN.ASM' "$work/out" || check_failed "the log so far is not written: $(cat -A "$work/out")"
+grep -q $'^ Durchlauf 1\r$' "$work/out" || check_failed "the log so far is not written: $(cat -A "$work/out")"
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "asmfilter-dosbox left $(ls -A "$TMPDIR") behind"
 
 # Interrupted (an editor that cancels the build): DOSBox ends with it, and
 # nothing is left behind.
-(cd "$project" && exec "$dosbox_script" --mount "D=$tools" 'D:\ASM.COM' /H MAIN.ASM >/dev/null 2>&1) &
-script_pid=$!
+(cd "$project" && exec "$runner" --mount "D=$tools" 'D:\ASM.COM' /H MAIN.ASM >/dev/null 2>&1) &
+runner_pid=$!
 for _ in $(seq 50); do
-	dosbox_pid=$(ps -o pid=,args= --ppid "$script_pid" | awk '$2 ~ /dosbox$/ {print $1}')
+	dosbox_pid=$(ps -o pid=,args= --ppid "$runner_pid" | awk '$2 ~ /dosbox$/ {print $1}')
 	[ -z "$dosbox_pid" ] || break
 	sleep 0.1
 done
 [ -n "$dosbox_pid" ] || check_failed "DOSBox did not start"
 sleep 1
-kill -TERM "$script_pid"
-wait "$script_pid"
+kill -TERM "$runner_pid"
+wait "$runner_pid"
 status=$?
 [ "$status" -eq 143 ] || check_failed "an interrupted run ended with $status, not 143"
-sleep 0.5
 if [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; then
-	check_failed "DOSBox ($dosbox_pid) still runs after its script was interrupted"
+	check_failed "DOSBox ($dosbox_pid) still runs after its runner was interrupted"
 	kill -KILL "$dosbox_pid"
 fi
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "an interrupted run left $(ls -A "$TMPDIR") behind"
 
 # Interrupted, with a DOSBox that ignores SIGTERM (a stand-in; it keeps the
-# FLUSH.COM the script hands DOSBox): KILL after 5 s, as the time limit
-# does, and nothing left behind. The FLUSH.COM is the one its source builds.
+# FLUSH.COM the runner hands DOSBox, starts a program of its own that
+# ignores SIGTERM too, and makes the log as the program's start would): KILL
+# after 5 s, as the time limit does, to both, and nothing left behind. The
+# FLUSH.COM is the one its source builds.
 cat >"$work/stubborn-dosbox" <<'END'
 #!/bin/sh
 trap '' TERM
 for conf; do :; done
 own=$(sed -n 's/^MOUNT [D-Y] "\(.*\)"$/\1/p' "$conf" | tail -n 1)
 cp "$own/FLUSH.COM" "$STUBBORN_COPY"
+: >"$own/OUTPUT.LOG"
+sleep 300 &
+echo $! >"$STUBBORN_CHILD"
 echo $$ >"$STUBBORN_PID"
 exec sleep 300
 END
 chmod +x "$work/stubborn-dosbox"
-export STUBBORN_COPY="$work/FLUSH.COM" STUBBORN_PID="$work/stubborn.pid"
-(cd "$project" && exec "$dosbox_script" --dosbox "$work/stubborn-dosbox" 'D:\ASM.COM' MAIN.ASM >/dev/null 2>"$work/err") &
-script_pid=$!
+export STUBBORN_COPY="$work/FLUSH.COM" STUBBORN_PID="$work/stubborn.pid" STUBBORN_CHILD="$work/stubborn.child"
+
+# Fails the check when the process whose number the file $1 holds still
+# runs (one that has ended and waits for its parent to reap it has not), and
+# kills it.
+check_gone() {
+	local pid state
+	pid=$(cat "$1" 2>/dev/null)
+	state=$(ps -o stat= -p "$pid" 2>/dev/null)
+	if [ -n "$pid" ] && [ -n "$state" ] && [ "${state#Z}" = "$state" ]; then
+		check_failed "$2 ($pid) still runs"
+		kill -KILL "$pid"
+	fi
+}
+(cd "$project" && exec "$runner" --dosbox "$work/stubborn-dosbox" 'D:\ASM.COM' MAIN.ASM >/dev/null 2>"$work/err") &
+runner_pid=$!
 for _ in $(seq 50); do
 	[ ! -s "$STUBBORN_PID" ] || break
 	sleep 0.1
@@ -196,17 +241,18 @@ done
 stubborn_pid=$(cat "$STUBBORN_PID" 2>/dev/null)
 [ -n "$stubborn_pid" ] || check_failed "the stubborn DOSBox did not start"
 started=$EPOCHREALTIME
-kill -TERM "$script_pid"
+kill -TERM "$runner_pid"
 for _ in $(seq 150); do
-	kill -0 "$script_pid" 2>/dev/null || break
+	kill -0 "$runner_pid" 2>/dev/null || break
 	sleep 0.1
 done
 took=$(awk -v started="$started" -v now="$EPOCHREALTIME" 'BEGIN { print now - started }')
 if [ -n "$stubborn_pid" ] && kill -0 "$stubborn_pid" 2>/dev/null; then
-	check_failed "the stubborn DOSBox ($stubborn_pid) still runs $took s after its script was interrupted"
+	check_failed "the stubborn DOSBox ($stubborn_pid) still runs $took s after its runner was interrupted"
 	kill -KILL "$stubborn_pid"
 fi
-wait "$script_pid"
+check_gone "$STUBBORN_CHILD" "what the stubborn DOSBox started, after its runner was interrupted,"
+wait "$runner_pid"
 status=$?
 [ "$status" -eq 143 ] || check_failed "an interrupted run with a stubborn DOSBox ended with $status, not 143"
 awk -v took="$took" 'BEGIN { exit !(took >= 4 && took < 9) }' ||
@@ -215,14 +261,15 @@ awk -v took="$took" 'BEGIN { exit !(took >= 4 && took < 9) }' ||
 [ ! -s "$work/err" ] || check_failed "an interrupted run said: $(cat "$work/err")"
 nasm -f bin -o "$work/FLUSH.built" "$source/src/dosbox/flush.asm" || fail "nasm could not build FLUSH.COM"
 cmp -s "$work/FLUSH.COM" "$work/FLUSH.built" ||
-	check_failed "the FLUSH.COM the script writes is not src/dosbox/flush.asm built with nasm"
+	check_failed "the FLUSH.COM the runner writes is not src/dosbox/flush.asm built with nasm"
 
 # The time limit on the same DOSBox: KILL 5 s after TERM, and the time limit
 # said in one line (no word of the shell's on the killed DOSBox).
-rm -f "$STUBBORN_PID"
+rm -f "$STUBBORN_PID" "$STUBBORN_CHILD"
 run_dosbox --dosbox "$work/stubborn-dosbox" --time-limit 1 'D:\ASM.COM' MAIN.ASM
-[ "$status" -eq 124 ] && grep -q 'had not ended after 1 s' "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+[ "$status" -eq 124 ] && grep -q 'had not ended 1 s after it started' "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
 	check_failed "the time limit on a stubborn DOSBox gave $status: $(cat "$work/err")"
+check_gone "$STUBBORN_CHILD" "what the stubborn DOSBox started, after the time limit,"
 stubborn_pid=$(cat "$STUBBORN_PID" 2>/dev/null)
 if [ -n "$stubborn_pid" ] && kill -0 "$stubborn_pid" 2>/dev/null; then
 	check_failed "the stubborn DOSBox ($stubborn_pid) still runs after the time limit"
@@ -231,15 +278,14 @@ fi
 
 # A temporary folder DOSBox cannot mount: 125, and the folder made is gone.
 mkdir "$work/quote\"d"
-(cd "$project" && TMPDIR="$work/quote\"d" "$dosbox_script" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
+(cd "$project" && TMPDIR="$work/quote\"d" "$runner" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 125 ] && grep -q 'cannot hold a double quote' "$work/err" ||
 	check_failed "a TMPDIR with a double quote gave $status: $(cat "$work/err")"
 [ -z "$(ls -A "$work/quote\"d")" ] || check_failed "a TMPDIR with a double quote kept $(ls -A "$work/quote\"d")"
 
-# No DOSBox: one line and 127, before anything else is done. Without a PATH
-# only the shell's own commands are left.
-(cd "$project" && PATH=/nonexistent /bin/sh "$dosbox_script" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
+# No DOSBox: one line and 127, before anything else is done.
+(cd "$project" && PATH=/nonexistent "$runner" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 127 ] || check_failed "without DOSBox the status is $status, not 127"
 [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'DOSBox is not installed' "$work/err" ||
@@ -315,9 +361,9 @@ needs a value|--time-limit
 END
 
 # The help and the version go to standard output with status 0.
-"$dosbox_script" --help >"$work/out" && grep -q -- '--time-limit SECONDS' "$work/out" ||
+"$runner" --help >"$work/out" && grep -q -- '--time-limit SECONDS' "$work/out" ||
 	check_failed "--help: $(cat "$work/out")"
-"$dosbox_script" --version | grep -qx 'asmfilter-dosbox [0-9.]*' || check_failed "--version"
+"$runner" --version | grep -qx 'asmfilter-dosbox [0-9.]*' || check_failed "--version"
 
 [ "$failures" -eq 0 ] || fail "$failures checks failed"
 echo "DOSBox end to end: ok"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Windows ZIP and checks what it holds: the four programs, which
+# Builds the Windows ZIP and checks what it holds: the five programs, which
 # need no DLL beyond Windows' own and carry no symbols or debug sections, the
 # README, the license, a quick start, the man pages as text and the editor
 # files, every text file with CR LF line ends.
@@ -16,8 +16,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 zip=$(ls "$work"/package/asmfilter-*-windows-x86_64.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 root=$(ls -d "$work"/asmfilter-*-windows-x86_64)
-for f in asmfilter.exe asmfilter-decode.exe asmfilter-explain.exe asmfilter-lsp.exe README.md LICENSE.txt \
-	QUICKSTART.txt man/asmfilter.txt man/asmfilter-decode.txt man/asmfilter-explain.txt man/asmfilter-lsp.txt \
+for f in asmfilter.exe asmfilter-decode.exe asmfilter-explain.exe asmfilter-lsp.exe asmfilter-dosbox.exe README.md \
+	LICENSE.txt QUICKSTART.txt man/asmfilter.txt man/asmfilter-decode.txt man/asmfilter-explain.txt \
+	man/asmfilter-lsp.txt man/asmfilter-dosbox.txt \
 	vim/compiler/asmfilter.vim vscode/tasks.json emacs/asmfilter.el emacs/dir-locals.el lsp/neovim.lua \
 	lsp/eglot.el lsp/helix-languages.toml; do
 	case $f in
@@ -58,7 +59,7 @@ tr -s ' \n' '  ' <"$root/man/asmfilter-decode.txt" | grep -qF 'by \; the folders
 grep -q 'CP1257' "$root/man/asmfilter-explain.txt" || fail "the explainer's page does not list Windows' code pages"
 # Windows' own DLLs only: no C++ runtime, libgcc, winpthread or iconv.
 allowed='^(KERNEL32|msvcrt)\.dll$'
-for program in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp; do
+for program in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp asmfilter-dosbox; do
 	dlls=$("$objdump" -p "$root/$program.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 	[ -n "$dlls" ] || fail "$program.exe lists no DLL at all"
 	while read -r dll; do

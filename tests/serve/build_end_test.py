@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The language server that ends during a slow DOS build leaves nothing of
+it: the build is asmfilter-dosbox running the stand-in assembler in DOSBox
+with /H (it writes its first lines and never ends); once the program runs
+(its log is made in the runner's temporary folder), the server is ended by
+shutdown and exit, by SIGTERM, and by the end of its input. Each time no
+temporary folder of the runner's is left, and no process of the build (the
+runner, DOSBox, or anything naming the folder) runs.
+
+    build_end_test.py BIN_DIR SOURCE_DIR
+
+BIN_DIR holds asmfilter-lsp and asmfilter-dosbox; nasm and DOSBox must be
+installed."""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lsp_client import Client  # noqa: E402
+
+BIN, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def processes_naming(text):
+    """The running processes whose command line holds text."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                if text.encode() in f.read() and alive(int(entry)):
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def run(what, end):
+    root = tempfile.mkdtemp(prefix="build-end ")
+    temp = os.path.join(root, "temp")
+    os.mkdir(temp)
+    try:
+        subprocess.run(["nasm", "-f", "bin", "-o", os.path.join(root, "ASM.EXE"),
+                        os.path.join(SOURCE, "tests", "dosbox", "standin.asm")], check=True)
+        with open(os.path.join(root, "main.asm"), "wb") as f:
+            f.write(b"; Testprogramm\r\n")
+        build = [os.path.join(BIN, "asmfilter-dosbox"), "--time-limit", "0", "ASM.EXE", "/H", "MAIN.ASM"]
+        client = Client([os.path.join(BIN, "asmfilter-lsp"), "--", *build], cwd=root,
+                        env=dict(os.environ, TMPDIR=temp))
+        client.initialize(root)
+        # The program runs once its log is there (a last-resort bound only).
+        deadline = time.monotonic() + 120
+        while not glob.glob(os.path.join(temp, "*", "OUTPUT.LOG")) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(glob.glob(os.path.join(temp, "*", "OUTPUT.LOG")) != [], "%s: the DOS program never started" % what)
+        status = end(client)
+        check(status is not None, "%s: the server did not end" % what)
+        left = os.listdir(temp)
+        check(left == [], "%s: the runner's folder is left: %s" % (what, left))
+        running = processes_naming(temp) + processes_naming(os.path.join(BIN, "asmfilter-dosbox"))
+        check(running == [], "%s: processes of the build still run: %s" % (what, running))
+        for pid in running:
+            os.kill(pid, signal.SIGKILL)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def shutdown_and_exit(client):
+    client.response(client.request("shutdown"), timeout=60)
+    client.notify("exit")
+    return client.close(60)
+
+
+def terminate(client):
+    client.process.send_signal(signal.SIGTERM)
+    status = client.process.wait(60)
+    client.close(60)
+    return status
+
+
+def end_of_input(client):
+    return client.close(60)
+
+
+for what, end in (("shutdown", shutdown_and_exit), ("SIGTERM", terminate), ("end of input", end_of_input)):
+    run(what, end)
+if failures:
+    sys.exit("%d checks failed" % len(failures))
+print("a server that ends during a DOS build leaves nothing of it: ok")

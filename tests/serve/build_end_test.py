@@ -42,14 +42,15 @@ def alive(pid):
         return False
 
 
-def processes_naming(text):
-    """The running processes whose command line holds text."""
+def processes_holding(text, where="cmdline"):
+    """The running processes whose command line (or environment) holds
+    text."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
+            with open("/proc/%s/%s" % (entry, where), "rb") as f:
                 if text.encode() in f.read() and alive(int(entry)):
                     found.append(int(entry))
         except OSError:
@@ -79,7 +80,10 @@ def run(what, end):
         check(status is not None, "%s: the server did not end" % what)
         left = os.listdir(temp)
         check(left == [], "%s: the runner's folder is left: %s" % (what, left))
-        running = processes_naming(temp) + processes_naming(os.path.join(BIN, "asmfilter-dosbox"))
+        # This build's processes, and only this one's (other tests run
+        # asmfilter-dosbox at the same time): they name its temporary folder
+        # or have it in their environment.
+        running = sorted(set(processes_holding(temp) + processes_holding("TMPDIR=" + temp + "\0", "environ")))
         check(running == [], "%s: processes of the build still run: %s" % (what, running))
         for pid in running:
             os.kill(pid, signal.SIGKILL)

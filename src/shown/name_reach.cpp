@@ -42,15 +42,15 @@ static void ShowName(char *out, size_t size, std::string_view raw)
 {
 	char converted[1024];
 	size_t length = 0;
-	std::string_view text = raw;
-	if (raw.size() < sizeof converted / 4 && ConvertWhole(raw, converted, sizeof converted, length))
-		text = std::string_view(converted, length);
+	bool whole =
+	    raw.size() < sizeof converted / 4 && ConvertWhole(raw, converted, sizeof converted, length);
+	std::string_view text = whole ? std::string_view(converted, length) : raw;
 	size_t at = 0;
 	for (char c : text) {
 		unsigned char b = static_cast<unsigned char>(c);
 		if (at + 5 >= size)
 			break;
-		if (b < 0x20 || b == 0x7F)
+		if (b < 0x20 || b == 0x7F || (!whole && b >= 0x80))
 			at += static_cast<size_t>(std::snprintf(out + at, size - at, "\\x%02X", b));
 		else
 			out[at++] = c;

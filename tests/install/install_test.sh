@@ -78,12 +78,15 @@ for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-expl
 	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 # The description and the changelog name every program.
+# (Read whole first: grep -q ends at its match, which under pipefail would
+# fail a writer that has not ended yet.)
 mkdir "$work/doc"
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work/doc" ./usr/share/doc/asmfilter/changelog.gz
+description=$(dpkg-deb -f "$deb" Description)
+changelog=$(zcat "$work/doc/usr/share/doc/asmfilter/changelog.gz")
 for program in asmfilter-decode asmfilter-explain asmfilter-lsp asmfilter-dosbox; do
-	dpkg-deb -f "$deb" Description | grep -qw "$program" || fail "the package's description does not name $program"
-	zcat "$work/doc/usr/share/doc/asmfilter/changelog.gz" | grep -qw "$program" ||
-		fail "the package's changelog does not name $program"
+	grep -qw "$program" <<<"$description" || fail "the package's description does not name $program"
+	grep -qw "$program" <<<"$changelog" || fail "the package's changelog does not name $program"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on the C library"

@@ -9,6 +9,7 @@
 #include "decode/console_route.h"
 #include "decode/messages.h"
 #include "reference_filter.h"
+#include "shown/dos_name.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -138,8 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 				Fail("a message differs from its stream's");
 			continue;
 		}
-		if (got.OwnWords || got.Level != LevelOf(256, got.Text) || got.Kind != KindOf(256, got.Text))
+		// A file field that is no DOS file name makes the line a note (a
+		// banner), read from the log as from the stream.
+		Level level = IsDosFileName(got.File) ? LevelOf(256, got.Text) : Level::Note;
+		if (got.OwnWords || got.Level != level || got.Kind != KindOf(256, got.Text))
 			Fail("an unnumbered message's level or kind is not its words'");
+		if (want.Level != (IsDosFileName(want.File) ? Level::Error : Level::Note))
+			Fail("an unnumbered message of the stream's has the wrong level");
 		if (got.Text.size() > 255 || input.find(" : " + got.Text) == std::string::npos)
 			Fail("an unnumbered message's words are not its line's");
 	}

@@ -13,4 +13,6 @@ cmake --preset release >/dev/null
 say "building the programs (the first time takes some minutes)"
 cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 say "the sample log, examples/session.log, through the filter and the decoder:"
-build/release/asmfilter <examples/session.log | build/release/asmfilter-decode
+# The sample's source files are not in the tree: its names are shown as
+# written, rather than warned of as names that lead to no host file.
+build/release/asmfilter <examples/session.log | build/release/asmfilter-decode --no-resolve

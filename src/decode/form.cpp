@@ -2,6 +2,7 @@
 // Sends each event to the chosen form; a form that has nothing to show for
 // an event is not called.
 #include "decode/form.h"
+#include "decode/lost_names.h"
 
 // Shows what the signature gives: a line in the records form only.
 static void ShowSignature(OutputForm form)
@@ -59,6 +60,8 @@ static void Show(const ShownMessage &message, void *context)
 	if (!decoding.AnyMessage || message.Level > decoding.Highest)
 		decoding.Highest = message.Level;
 	decoding.AnyMessage = true;
+	if (!message.NoFile)
+		WatchName(message.File);
 	if (decoding.NoSummary && IsSummary(message) && decoding.Form != OutputForm::Records)
 		return;
 	ShowMessage(decoding.Form, message);
@@ -71,6 +74,7 @@ void BeginDecoding(Decoding &decoding, OutputForm form, bool noSummary)
 	decoding.AnyMessage = false;
 	decoding.Highest = Level::Note;
 	StartUnnumbered(decoding.Unnumbered);
+	StartWatchingNames(form != OutputForm::Records);
 	if (form == OutputForm::Sarif)
 		SarifBegin();
 }

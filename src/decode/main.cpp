@@ -6,6 +6,7 @@
 #include "decode/command.h"
 #include "decode/console_route.h"
 #include "decode/form.h"
+#include "decode/lost_names.h"
 #include "decode/options.h"
 #include "decode/output.h"
 #include "decode/sandbox.h"
@@ -42,6 +43,15 @@ static void BeforeRead()
 	FlushDecoded();
 }
 
+// Says, once, that a name the messages gave leads to no host file, and what
+// would help; the status stays what it is.
+static void WarnOfLostNames()
+{
+	char warning[1024];
+	if (LostNameWarning(warning, sizeof warning))
+		SayError("warning: %s", warning);
+}
+
 // The exit status of a decoding that ended so.
 static int StatusOf(const DecoderOptions &options, const Decoding &decoding, const StreamEnd &end)
 {
@@ -73,6 +83,7 @@ static int Decode(const DecoderOptions &options)
 	const StreamEnd &end = Reader.End;
 	EndDecoding(decoding, end);
 	FlushDecoded();
+	WarnOfLostNames();
 	return StatusOf(options, decoding, end);
 }
 
@@ -105,6 +116,7 @@ static int DecodeLog(const DecoderOptions &options, int fd, const char *sourceNa
 	    ReadLog(fd, first, n, sourceName, {DecodeLogRecord, DecodeLogWords, BeforeLogWait, nullptr}, end);
 	EndDecoding(LogDecoding, end);
 	FlushDecoded();
+	WarnOfLostNames();
 	char warning[1024];
 	if (end.Kind != StreamEndKind::Unreadable &&
 	    LogWarning(console, Said(sourceName).Text, warning, sizeof warning))

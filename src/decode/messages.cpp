@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A message record made a message, and the file records no message follows.
 #include "decode/messages.h"
+#include "shown/dos_name.h"
 
 #include <cstring>
 
@@ -22,6 +23,7 @@ ShownMessage MessageOf(const StreamRecord &record)
 	        LevelOf(record.Column, record.Text),
 	        KindOf(record.Column, record.Text),
 	        false,
+	        false,
 	        false};
 }
 
@@ -33,22 +35,28 @@ void StartUnnumbered(UnnumberedFiles &files)
 
 // Gives sink the unnumbered message of the file record noted last, when no
 // message followed it, and forgets it. Its text is the decoder's own words,
-// or its line's, from which its level and kind come as a message's do.
+// or its line's, from which its level and kind come as a message's do; a
+// file field that is no DOS file name makes it a note, a line such as the
+// assembler's banner rather than a fatal error.
 static void TakeUnnumbered(UnnumberedFiles &files, std::string_view text, bool ownWords, MessageSink sink,
                            void *context)
 {
 	if (!files.Pending)
 		return;
 	files.Pending = false;
+	std::string_view file(files.File, files.Length);
+	bool noFile = !IsDosFileName(file);
+	Level level = noFile ? Level::Note : ownWords ? Level::Error : LevelOf(NoColumn, text);
 	ShownMessage message = {files.Offset,
-	                        std::string_view(files.File, files.Length),
+	                        file,
 	                        0,
 	                        0,
 	                        text,
-	                        ownWords ? Level::Error : LevelOf(NoColumn, text),
+	                        level,
 	                        ownWords ? std::string_view() : KindOf(NoColumn, text),
 	                        true,
-	                        ownWords};
+	                        ownWords,
+	                        noFile};
 	sink(message, context);
 }
 

@@ -26,6 +26,8 @@ struct ShownMessage {
 	std::string_view Kind; // the text before the first " : "; empty for a summary line
 	bool Unnumbered;       // a file record that no message follows: a line without a line number
 	bool OwnWords;         // Text is the decoder's words, not the assembler's
+	bool NoFile;           // an unnumbered message whose file field is no DOS file name: a
+	                       // line of the assembler's own with a " : " (a banner), a note
 };
 
 // What an unnumbered message says.
@@ -65,5 +67,7 @@ void MessagesAtEnd(UnnumberedFiles &files, const StreamEnd &end, MessageSink sin
 
 // Gives sink the unnumbered message of the file record just given, with the
 // words of its line, which an assembler's log has and the stream has not:
-// its level and kind come from them, as a message's do from its text.
+// its level and kind come from them, as a message's do from its text. An
+// unnumbered message whose file field is no DOS file name (IsDosFileName) is
+// no file's message but a line such as a banner: a note, whatever its words.
 void MessagesOfWords(UnnumberedFiles &files, std::string_view words, MessageSink sink, void *context);

@@ -5,6 +5,7 @@
 
 #include "explain/explain_output.h"
 #include "explain/verdicts.h"
+#include "shown/dos_name.h"
 #include "shown/escape.h"
 
 #include <cstdio>
@@ -97,6 +98,10 @@ static void AppendDetails(std::string &out, const ConsoleLine &line)
 			out += "; line-number text ";
 			AppendQuoted(out, line.NumberText);
 		}
+		// A banner with a " : " gives a file field that no DOS file has.
+		if (!IsDosFileName(std::string_view(reinterpret_cast<const char *>(line.FileRecordName.Bytes),
+		                                    static_cast<size_t>(line.FileRecordName.Length))))
+			out += "; no DOS file name: no file's message, which the host tools show as a note";
 		return;
 	}
 }

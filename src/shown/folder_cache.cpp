@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The folders listed: their paths and names one after the other in an arena,
 // each name behind a byte with its length, found again through a table of
-// their paths' hashes. A folder whose names do not fit into what is left of
+// their paths' hashes. Each folder kept whole has its names indexed by their
+// folded hashes, in order, so that a name is looked up by its hash, whether
+// it is there or not: a name the folder does not hold costs what one it
+// holds costs, not a pass over all its names. A folder whose names do not fit into what is left of
 // the arena is known instead by a bitmap of its names' folded hashes: a name
 // whose bits are clear is not there, and only a name whose bits are set has
 // the folder listed again. Several such folders are known at once, so that
@@ -12,6 +15,7 @@
 #include "shown/folder_listing.h"
 #include "shown/name_case.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -64,6 +68,7 @@ struct ListedFolder {
 	std::uint64_t Hash;
 	size_t PathAt, PathLength;
 	size_t NamesAt, NamesLength;
+	size_t IndexAt, IndexLength; // its names' entries in NameIndex (Whole)
 	Kept How;
 	unsigned LargeIndex;
 	unsigned LargeUse; // the large bitmap's use when this entry was made
@@ -75,6 +80,22 @@ static ListedFolder Listed[MaxFolders];
 static size_t ListedCount;
 // Index + 1 of each folder in Listed, by its hash; 0: free.
 static unsigned short FolderSlot[FolderSlots];
+
+// The names of the folders kept whole, by their folded hashes: one run of
+// entries a folder, in the order of the hashes. A folder whose entries do not
+// fit is known by a bitmap instead.
+struct IndexEntry {
+	std::uint32_t Hash; // the low half of the folded hash
+	std::uint32_t At;   // where the name's length byte is in the arena
+};
+static constexpr size_t MaxIndexEntries = 128 * 1024;
+static IndexEntry NameIndex[MaxIndexEntries];
+static size_t IndexUsed;
+
+static std::uint32_t IndexHash(std::string_view name)
+{
+	return static_cast<std::uint32_t>(FoldedHash(name));
+}
 
 // ---- The folders known by their names' hashes.
 
@@ -145,6 +166,7 @@ struct Listing {
 static void SpillIntoLarge(ListedFolder &folder)
 {
 	folder.How = Kept::Large;
+	IndexUsed = folder.IndexAt;
 	folder.LargeIndex = TakeLargeFolder();
 	folder.LargeUse = Large[folder.LargeIndex].Use;
 	LargeFolder &large = Large[folder.LargeIndex];
@@ -163,12 +185,14 @@ static void TakeListed(std::string_view name, void *context)
 	Consider(name, *listing.Search);
 	if (name.size() > MaxNameLength)
 		return;
-	if (folder.How == Kept::Whole && ArenaUsed + 1 + name.size() > ArenaSize - PathRoom)
+	if (folder.How == Kept::Whole &&
+	    (ArenaUsed + 1 + name.size() > ArenaSize - PathRoom || IndexUsed == MaxIndexEntries))
 		SpillIntoLarge(folder);
 	if (folder.How == Kept::Large) {
 		MarkName(Large[folder.LargeIndex], name);
 		return;
 	}
+	NameIndex[IndexUsed++] = {IndexHash(name), static_cast<std::uint32_t>(ArenaUsed)};
 	Arena[ArenaUsed] = static_cast<char>(name.size());
 	std::memcpy(Arena + ArenaUsed + 1, name.data(), name.size());
 	ArenaUsed += 1 + name.size();
@@ -198,7 +222,7 @@ static bool ListNew(const char *path, std::string_view pathText, std::uint64_t h
 		return false;
 	}
 	ListedFolder &folder = Listed[ListedCount];
-	folder = {hash, ArenaUsed, pathText.size(), 0, 0, Kept::Whole, 0, 0};
+	folder = {hash, ArenaUsed, pathText.size(), 0, 0, IndexUsed, 0, Kept::Whole, 0, 0};
 	std::memcpy(Arena + ArenaUsed, pathText.data(), pathText.size());
 	ArenaUsed += pathText.size();
 	folder.NamesAt = ArenaUsed;
@@ -206,9 +230,13 @@ static bool ListNew(const char *path, std::string_view pathText, std::uint64_t h
 	if (!ListFolder(path, TakeListed, &listing)) {
 		folder.How = Kept::Unreadable;
 		ArenaUsed = folder.NamesAt;
+		IndexUsed = folder.IndexAt;
 		search.Found = false;
 	}
 	folder.NamesLength = folder.How == Kept::Whole ? ArenaUsed - folder.NamesAt : 0;
+	folder.IndexLength = folder.How == Kept::Whole ? IndexUsed - folder.IndexAt : 0;
+	std::sort(NameIndex + folder.IndexAt, NameIndex + folder.IndexAt + folder.IndexLength,
+	          [](const IndexEntry &a, const IndexEntry &b) { return a.Hash < b.Hash; });
 	FolderSlot[slot] = static_cast<unsigned short>(++ListedCount);
 	return true;
 }
@@ -241,12 +269,16 @@ bool FindInFolder(const char *path, size_t length, NameSearch &search)
 			return false;
 		return ListFolder(path, ConsiderListed, &search) && search.Found;
 	}
-	const char *p = Arena + folder.NamesAt;
-	const char *end = p + folder.NamesLength;
-	while (p < end && !search.Exact) {
-		size_t nameLength = static_cast<unsigned char>(*p);
-		Consider(std::string_view(p + 1, nameLength), search);
-		p += 1 + nameLength;
+	// The names with the sought name's folded hash: the name itself, those
+	// that differ only in its case, and now and then another.
+	const IndexEntry *first = NameIndex + folder.IndexAt;
+	const IndexEntry *last = first + folder.IndexLength;
+	std::uint32_t nameHash = IndexHash(search.Sought);
+	const IndexEntry *entry = std::lower_bound(
+	    first, last, nameHash, [](const IndexEntry &e, std::uint32_t h) { return e.Hash < h; });
+	for (; entry < last && entry->Hash == nameHash && !search.Exact; ++entry) {
+		const char *p = Arena + entry->At;
+		Consider(std::string_view(p + 1, static_cast<unsigned char>(*p)), search);
 	}
 	return search.Found;
 }
@@ -258,5 +290,6 @@ void ForgetFolders()
 	if (ListedCount > 0)
 		std::memset(FolderSlot, 0, sizeof FolderSlot);
 	ArenaUsed = 0;
+	IndexUsed = 0;
 	ListedCount = 0;
 }

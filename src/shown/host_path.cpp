@@ -23,8 +23,8 @@ static constexpr size_t MaxParts = MaxLookedUpName / 2 + 1;
 static bool LookupOn;
 static char Current[MaxHostPath];
 static size_t CurrentLength;
-static char DirGiven[MaxHostPath];
-static const char *Dir = Current; // the current folder, or DirGiven
+static char GivenDir[MaxHostPath];
+static const char *Dir = Current; // the current folder, or GivenDir
 static size_t DirLength;
 static char Drives[26][MaxHostPath];
 static size_t DriveLengths[26]; // 0: not given
@@ -140,9 +140,9 @@ bool StartHostPaths(const NameFolders &folders, NameFolderTrouble &trouble)
 	if (!folders.LookUp)
 		return true;
 	if (folders.Dir != nullptr) {
-		if (!FindFolder("--dir", folders.Dir, DirGiven, DirLength, trouble))
+		if (!FindFolder("--dir", folders.Dir, GivenDir, DirLength, trouble))
 			return false;
-		Dir = DirGiven;
+		Dir = GivenDir;
 	}
 	for (int d = 0; d < 26; ++d)
 		if (folders.Drives[d] != nullptr) {
@@ -176,6 +176,16 @@ std::string_view CurrentFolder()
 std::string_view NamesFolder()
 {
 	return std::string_view(Dir, DirLength);
+}
+
+bool DirGiven()
+{
+	return Dir == GivenDir;
+}
+
+std::string_view DriveFolder(int drive)
+{
+	return std::string_view(Drives[drive], DriveLengths[drive]);
 }
 
 // ---- A name resolved.

@@ -64,3 +64,10 @@ std::string_view CurrentFolder();
 
 // The absolute folder relative names start in; empty when it is not known.
 std::string_view NamesFolder();
+
+// Whether --dir named the folder relative names start in.
+bool DirGiven();
+
+// The absolute host folder --drive gave for drive 0 (A:) to 25 (Z:); empty
+// when none was given.
+std::string_view DriveFolder(int drive);

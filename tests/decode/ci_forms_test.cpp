@@ -162,7 +162,7 @@ TEST(SarifForm, EndsOfTheStream)
 		nlohmann::json notification = invocation["toolExecutionNotifications"].back();
 		EXPECT_EQ(notification["level"], "error") << c.Name;
 		EXPECT_EQ("asmfilter-decode: " + notification["message"]["text"].get<std::string>() + "\n",
-		          r.Errors)
+		          WithoutLostNames(r.Errors))
 		    << c.Name;
 	}
 }

@@ -109,6 +109,10 @@ END
 	# the assembler: the same list but the summary lines, which the default
 	# options leave out.
 	grep -v '|1|1|n|' "$work/quickfix.txt" >"$work/cgetfile.txt"
+	# The sample's files, empty, where :make runs, so that its names lead
+	# to host files (else the decoder's warning that they do not is an entry
+	# too).
+	touch "$work/MAIN.ASM" "$work/IO.INC"
 	(cd "$work" && PATH="$bin:$PATH" "${vim[@]}" --cmd "let g:asmfilter_assembler = 'cat'" \
 		-c 'compiler asmfilter' -c "silent make! $source/examples/session.log" -c "$show" -c 'qa!') \
 		>/dev/null || fail "vim ended with $? after :make"

@@ -168,6 +168,52 @@ TEST(LogRoute, UnnumberedLinesKeepTheirWords)
 	EXPECT_EQ(fatalOnly.ExitStatus, 4);
 }
 
+// A line of the assembler's own that holds " : " (its banner) gives a file
+// record whose name is no DOS file name: no file's message, shown as a note
+// and not counted by --fail-on error, read directly and through the filter
+// alike; a fatal error on a DOS name stays an error.
+TEST(LogRoute, BannerLinesAreNotes)
+{
+	struct Case {
+		const char *Banner;
+		const char *Shown; // the lines form, --no-resolve
+	} cases[] = {
+	    {"NW-Makroassembler 2.0 (C) 1991 : Ersatzfirma GmbH", "NW-Makroassembler2.0(C)1991: note: "},
+	    {"Makroassembler Version 2.0 : 640 KByte frei", "MakroassemblerVersion2.0: note: "},
+	    {"(C) 1991 Ersatzfirma : Alle Rechte vorbehalten", "(C)1991Ersatzfirma: note: "},
+	    {" : ohne Namen", nullptr}, // begins with a blank: dropped by the filter
+	};
+	for (const Case &c : cases) {
+		std::string log =
+		    Lines({c.Banner, "Assembliere MAIN.ASM", "Assemblierzeit: 1 s", "Restspeicher: 4 KByte"});
+		for (bool viaStream : {false, true}) {
+			std::vector<std::string> args = {"--no-resolve", "--fail-on", "error",
+			                                 "--no-summary"};
+			RunResult got = viaStream ? ThroughTheStream(log, args) : RunOn(Decoder, log, args);
+			std::string what =
+			    std::string(c.Banner) + (viaStream ? ", through the filter" : ", directly");
+			EXPECT_EQ(got.ExitStatus, 0) << what << ": " << got.Output;
+			if (c.Shown == nullptr) {
+				EXPECT_EQ(got.Output, "") << what;
+			} else {
+				EXPECT_TRUE(got.Output.starts_with(c.Shown)) << what << ": " << got.Output;
+			}
+			EXPECT_EQ(got.Output.find("error"), std::string::npos) << what << ": " << got.Output;
+		}
+		RunResult json = RunOn(Decoder, log, {"--json", "--no-resolve", "--no-summary"});
+		if (c.Shown != nullptr) {
+			EXPECT_EQ(JsonLines(json.Output).at(0)["level"], "note") << c.Banner;
+		}
+	}
+	RunResult fatal = RunOn(Decoder,
+	                        Lines({"NW-Makroassembler 2.0 (C) 1991 : Ersatzfirma GmbH",
+	                               "C:\\INC\\IO.INC : Fataler Fehler : Datei nicht gefunden"}),
+	                        {"--no-resolve", "--fail-on", "error"});
+	EXPECT_EQ(fatal.Output, "NW-Makroassembler2.0(C)1991: note: Ersatzfirma GmbH\n"
+	                        "C:\\INC\\IO.INC: error: Fataler Fehler : Datei nicht gefunden\n");
+	EXPECT_EQ(fatal.ExitStatus, 4);
+}
+
 // A writer that waits between lines: each line's message is out, in every
 // form that writes messages as they come, before the next line is written;
 // the input stays open all the while.

@@ -35,7 +35,7 @@ TEST(CutStream, ReportAfterAnyFault)
 			options.ChunkSize = chunk;
 			RunResult r = RunProgram(Decoder, options);
 			EXPECT_EQ(r.Output, c.Output) << c.Name;
-			EXPECT_EQ(r.Errors, Stopped) << c.Name;
+			EXPECT_EQ(WithoutLostNames(r.Errors), Stopped) << c.Name;
 			EXPECT_EQ(r.ExitStatus, 3) << c.Name;
 		}
 	}

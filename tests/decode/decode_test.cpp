@@ -203,7 +203,7 @@ TEST(Decode, Table)
 	for (const DecodeCase &c : cases) {
 		RunResult r = Decode(c.Stream, c.Args);
 		EXPECT_EQ(r.Output, c.Output) << c.Name;
-		EXPECT_EQ(r.Errors, c.Errors) << c.Name;
+		EXPECT_EQ(WithoutLostNames(r.Errors), c.Errors) << c.Name;
 		EXPECT_EQ(r.ExitStatus, c.ExitStatus) << c.Name;
 		// The same when every record, text and failure report is split over
 		// many reads: one packet of 1 or 3 bytes per read.
@@ -215,7 +215,8 @@ TEST(Decode, Table)
 			options.ChunkSize = piece;
 			RunResult split = RunProgram(Decoder, options);
 			EXPECT_EQ(split.Output, c.Output) << c.Name << ", pieces of " << piece;
-			EXPECT_EQ(split.Errors, c.Errors) << c.Name << ", pieces of " << piece;
+			EXPECT_EQ(WithoutLostNames(split.Errors), c.Errors)
+			    << c.Name << ", pieces of " << piece;
 			EXPECT_EQ(split.ExitStatus, c.ExitStatus) << c.Name << ", pieces of " << piece;
 		}
 	}
@@ -306,7 +307,7 @@ TEST(Decode, FilterOutputEndToEnd)
 	RunResult stream = RunProgram(Filter, filterRun);
 	RunResult lines = Decode(stream.Output, {});
 	EXPECT_EQ(lines.ExitStatus, 0);
-	EXPECT_EQ(lines.Errors, "");
+	EXPECT_EQ(WithoutLostNames(lines.Errors), "");
 	EXPECT_EQ(lines.Output.substr(0, 55), "MAIN.ASM:17: error: Fehler : Unbekannter Befehl \"MOVX\"\n");
 	EXPECT_EQ(std::count(lines.Output.begin(), lines.Output.end(), '\n'), 11);
 
@@ -355,7 +356,7 @@ TEST(Decode, CodePages)
 	for (const CodePageCase &c : cases) {
 		RunResult r = Decode(stream, c.Args);
 		EXPECT_EQ(r.Output, c.Output) << ::testing::PrintToString(c.Args);
-		EXPECT_EQ(r.Errors, "");
+		EXPECT_EQ(WithoutLostNames(r.Errors), "");
 		EXPECT_EQ(r.ExitStatus, 0);
 	}
 	RunResult unknown = Decode(stream, {"--encoding", "NO-SUCH-PAGE"});
@@ -448,7 +449,7 @@ TEST(Decode, TextFieldLimit)
 	for (const LimitCase &c : cases) {
 		RunResult r = Decode(c.Stream, {});
 		EXPECT_TRUE(r.Output == c.Output) << r.Output.size() << " bytes shown";
-		EXPECT_EQ(r.Errors, c.Errors);
+		EXPECT_EQ(WithoutLostNames(r.Errors), c.Errors);
 		EXPECT_EQ(r.ExitStatus, c.ExitStatus);
 	}
 }

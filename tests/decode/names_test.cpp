@@ -119,13 +119,89 @@ TEST_F(NameTree, EachPartIsLookedUpInItsFolder)
 	for (const NameCase &c : cases) {
 		RunResult run = Decode(c.Folder, c.File, c.Args);
 		EXPECT_EQ(run.Output, c.Shown + ":7: error: Fehler : x\n") << c.Name;
-		EXPECT_EQ(run.Errors, "") << c.Name;
+		EXPECT_EQ(WithoutLostNames(run.Errors), "") << c.Name;
 		EXPECT_EQ(run.ExitStatus, 0) << c.Name;
 	}
 }
 
 // The path found in every form that names a file; the records stay raw. A
 // path outside the current folder is a file: URI in SARIF.
+// A name that leads to no host file is said once, on standard error, with
+// the first such name and the option that would help; the status and the
+// output stay what they are. A name found, one no option would help (a DOS
+// root), the records form and --no-resolve say nothing.
+TEST_F(NameTree, NamesThatLeadNowhereAreSaidOnce)
+{
+	const std::string r = Root;
+	struct WarningCase {
+		const char *Name;
+		std::string Folder;
+		std::vector<std::string> Args;
+		std::vector<std::string> Files; // as the stream has them, in order
+		std::string Warning;            // the line on standard error; empty: none
+	} cases[] = {
+	    {"every name found", r, {"--drive", "C=."}, {"BOOT.ASM", "C:\\INC\\DISK.INC"}, ""},
+	    {"full C:\\ names and no --drive",
+	     r,
+	     {},
+	     {"BOOT.ASM", "C:\\INC\\DISK.INC", "D:\\X.ASM"},
+	     "C:\\INC\\DISK.INC names drive C:, which no --drive gives: its messages name no host file "
+	     "(--drive C=DIR names the folder that stands for drive C:)"},
+	    {"a wrong --drive",
+	     r,
+	     {"--drive", "C=inc"},
+	     {"C:\\INC\\DISK.INC"},
+	     "C:\\INC\\DISK.INC is not in the folder --drive gives for drive C: (" + r +
+	         "/inc): its messages name no host file (--drive C=DIR names the folder that stands for "
+	         "drive C:)"},
+	    {"the assembler ran elsewhere, no --dir",
+	     r + "/elsewhere",
+	     {},
+	     {"INC\\DISK.INC", "BOOT.ASM"},
+	     "INC\\DISK.INC is not in the current folder (" + r +
+	         "/elsewhere): its messages name no host file (--dir DIR names the folder the assembler "
+	         "ran in, --drive X=DIR the folder of drive X:)"},
+	    {"a wrong --dir",
+	     r,
+	     {"--dir", "inc"},
+	     {"BOOT.ASM"},
+	     "BOOT.ASM is not in the folder --dir gives (" + r +
+	         "/inc): its messages name no host file (--dir DIR names the folder the assembler ran in)"},
+	    {"the right --dir", r + "/elsewhere", {"--dir", ".."}, {"INC\\DISK.INC", "BOOT.ASM"}, ""},
+	    {"a DOS root, which no option leads anywhere", r, {}, {"\\BOOT.ASM"}, ""},
+	    {"--no-resolve", r + "/elsewhere", {"--no-resolve"}, {"BOOT.ASM"}, ""},
+	    {"the records form", r + "/elsewhere", {"--records"}, {"BOOT.ASM"}, ""},
+	    {"a banner's file field, no DOS name", r, {}, {"NW-Makroassembler2.0(C)1991"}, ""},
+	};
+	for (const WarningCase &c : cases) {
+		std::string records;
+		for (const std::string &file : c.Files)
+			records += FileRecord(file) + Diagnostic(7, "Fehler", "x");
+		// The banner's line has no number: its file record alone.
+		if (c.Files[0].starts_with("NW-"))
+			records = FileRecord(c.Files[0]);
+		for (const char *failOn : {"none", "error"}) {
+			RunOptions options;
+			options.Input = Stream(records);
+			options.Args = {"-C", c.Folder, Decoder};
+			options.Args.insert(options.Args.end(), c.Args.begin(), c.Args.end());
+			if (std::string(failOn) == "error")
+				options.Args.insert(options.Args.end(), {"--fail-on", "error"});
+			RunResult run = RunProgram("/usr/bin/env", options);
+			std::string what = std::string(c.Name) + ", --fail-on " + failOn;
+			EXPECT_EQ(run.Errors,
+			          c.Warning.empty() ? "" : "asmfilter-decode: warning: " + c.Warning + "\n")
+			    << what;
+			bool banner = c.Files[0].starts_with("NW-");
+			EXPECT_EQ(run.ExitStatus, std::string(failOn) == "error" && !banner ? 4 : 0) << what;
+			EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'),
+			          static_cast<long>(
+			              c.Args == std::vector<std::string>{"--records"} ? 4 : c.Files.size()))
+			    << what;
+		}
+	}
+}
+
 TEST_F(NameTree, EveryFormNamesThePath)
 {
 	const std::string elsewhere = Root + "/elsewhere";

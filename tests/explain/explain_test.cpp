@@ -205,6 +205,23 @@ TEST(Explain, TellsWhatBecomesOfEachLine)
 	EXPECT_EQ(r.Output, expected);
 }
 
+// A banner with " : " gives a file record whose name is no DOS file name:
+// the explainer says that the host tools show it as a note.
+TEST(Explain, BannerLinesAreNoFilesMessages)
+{
+	RunResult r = RunExplain("NW-Makroassembler 2.0 (C) 1991 : Ersatzfirma GmbH\r\n"
+	                         "MAIN.ASM : Fataler Fehler : Datei fehlt\r\n",
+	                         {});
+	EXPECT_EQ(r.ExitStatus, 0);
+	EXPECT_EQ(
+	    r.Output,
+	    "1: file record only (no usable line number): file \"NW-Makroassembler2.0(C)1991\", no "
+	    "message; its words, a message without a line: \"Ersatzfirma GmbH\"; no \"Zeile\" in it; no "
+	    "DOS file name: no file's message, which the host tools show as a note\n"
+	    "2: file record only (no usable line number): file \"MAIN.ASM\", no message; its words, a "
+	    "message without a line: \"Fataler Fehler : Datei fehlt\"; no \"Zeile\" in it\n");
+}
+
 // The offset of the 0x1A is counted from the bytes read, whatever their
 // pieces: as one write, byte by byte, and as a file.
 TEST(Explain, EndMarkOffset)

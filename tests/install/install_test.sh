@@ -64,6 +64,8 @@ check_tree() {
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_tree "$work/prefix"
+# Lintian's overrides are the .deb's alone.
+[ ! -e "$work/prefix/share/lintian" ] || fail "a plain install installs share/lintian"
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/asmfilter_*.deb)
@@ -72,8 +74,19 @@ for f in ./usr/bin/asmfilter ./usr/bin/asmfilter-decode ./usr/bin/asmfilter-expl
 	./usr/bin/asmfilter-dosbox ./usr/share/man/man1/asmfilter.1.gz ./usr/share/man/man1/asmfilter-explain.1.gz \
 	./usr/share/man/man1/asmfilter-lsp.1.gz ./usr/share/doc/asmfilter/copyright \
 	./usr/share/asmfilter/vim/compiler/asmfilter.vim ./usr/share/asmfilter/vscode/tasks.json \
-	./usr/share/asmfilter/lsp/neovim.lua; do
+	./usr/share/asmfilter/lsp/neovim.lua ./usr/share/lintian/overrides/asmfilter; do
 	grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
+done
+# The description and the changelog name every program.
+# (Read whole first: grep -q ends at its match, which under pipefail would
+# fail a writer that has not ended yet.)
+mkdir "$work/doc"
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work/doc" ./usr/share/doc/asmfilter/changelog.gz
+description=$(dpkg-deb -f "$deb" Description)
+changelog=$(zcat "$work/doc/usr/share/doc/asmfilter/changelog.gz")
+for program in asmfilter-decode asmfilter-explain asmfilter-lsp asmfilter-dosbox; do
+	grep -qw "$program" <<<"$description" || fail "the package's description does not name $program"
+	grep -qw "$program" <<<"$changelog" || fail "the package's changelog does not name $program"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = asmfilter ] || fail "package name"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on the C library"

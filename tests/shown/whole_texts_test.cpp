@@ -267,7 +267,7 @@ TEST(WholeTexts, EveryDecoderFormInEveryCodePage)
 				RunResult r = RunProgram(Decoder, options);
 				EXPECT_EQ(r.Signal, 0) << what;
 				EXPECT_EQ(r.ExitStatus, 0) << what << ": " << r.Errors;
-				EXPECT_EQ(r.Errors, "") << what;
+				EXPECT_EQ(WithoutLostNames(r.Errors), "") << what;
 				ASSERT_TRUE(IsValidUtf8(r.Output)) << what;
 				CheckDecoded(form, codePage, messages, r.Output, what);
 			}

@@ -366,3 +366,19 @@ Terminal OpenRawTerminal()
 	tcsetattr(t.Slave, TCSANOW, &raw);
 	return t;
 }
+
+std::string WithoutLostNames(const std::string &errors)
+{
+	std::string kept;
+	size_t at = 0;
+	while (at < errors.size()) {
+		size_t end = errors.find('\n', at);
+		end = end == std::string::npos ? errors.size() : end + 1;
+		std::string line = errors.substr(at, end - at);
+		if (!(line.starts_with("asmfilter-decode: warning: ") &&
+		      line.find(": its messages name no host file (") != std::string::npos))
+			kept += line;
+		at = end;
+	}
+	return kept;
+}

@@ -85,3 +85,8 @@ bool ReadUntil(int fd, const std::string &text, std::string &got);
 std::string ReadAll(int fd);
 std::string ReadFile(const std::string &path);
 std::string WriteTempFile(const std::string &contents);
+
+// The decoder's standard error without its one warning that a file name
+// leads to no host file: for tests of other things, whose streams name files
+// that are not where the test runs.
+std::string WithoutLostNames(const std::string &errors);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Windows ZIP and checks what it holds: the five programs, which
-# need no DLL beyond Windows' own and carry no symbols or debug sections, the
-# README, the license, a quick start, the man pages as text and the editor
-# files, every text file with CR LF line ends.
+# Builds the Windows ZIP and checks what it holds: at its top, with no folder
+# around them, the five programs, which need no DLL beyond Windows' own and
+# carry no symbols or debug sections, the README, the license, a quick start,
+# the man pages as text and the editor files, every text file with CR LF line
+# ends.
 set -euo pipefail
 build=$1
 objdump=$2
@@ -14,8 +15,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G ZIP -B "$work/package" >/dev/null)
 zip=$(ls "$work"/package/asmfilter-*-windows-x86_64.zip)
-(cd "$work" && cmake -E tar xf "$zip")
-root=$(ls -d "$work"/asmfilter-*-windows-x86_64)
+# Its files sit at its top, with no folder around them: unpacked into the
+# folder the quick start names, the programs are in that folder itself.
+root=$work/unpacked
+mkdir "$root"
+(cd "$root" && cmake -E tar xf "$zip")
+[ -f "$root/asmfilter-decode.exe" ] || fail "the ZIP's top holds no asmfilter-decode.exe: $(ls "$root")"
 for f in asmfilter.exe asmfilter-decode.exe asmfilter-explain.exe asmfilter-lsp.exe asmfilter-dosbox.exe README.md \
 	LICENSE.txt QUICKSTART.txt man/asmfilter.txt man/asmfilter-decode.txt man/asmfilter-explain.txt \
 	man/asmfilter-lsp.txt man/asmfilter-dosbox.txt \

@@ -87,6 +87,13 @@ for input in "$inputs"/*; do
 	pass
 done
 
+# The decoder's warning of a name that leads to no host file names the
+# folder it looked in, which Windows spells on drive Z: with backslashes: the
+# Linux spelling of it, in the file given.
+folders_as_linux() {
+	perl -pi -e 's{\(Z:([^()]*)\): its messages name no host file}{"(" . ($1 =~ tr|\\|/|r) . "): its messages name no host file"}e' "$1"
+}
+
 # Compares what the Linux and the Windows decoder or explainer write and end
 # with on one input; the stream is named after the options.
 same_output() {
@@ -98,6 +105,7 @@ same_output() {
 	local status=$?
 	# A SARIF log names the current folder, which Windows sees on drive Z:.
 	sed -i 's|"SRCROOT":{"uri":"file:///Z:/|"SRCROOT":{"uri":"file:///|' "$work/windows.out"
+	folders_as_linux "$work/windows.err"
 	if [ "$status" -ne "$expected" ] || ! cmp -s "$work/linux.out" "$work/windows.out" ||
 		! cmp -s "$work/linux.err" "$work/windows.err"; then
 		fail "$program $* < $(basename "$input"): status $status (Linux $expected), output differs:"
@@ -306,6 +314,7 @@ printf 'Assembliere MAIN.ASM\r\nMAIN.ASM : Fataler Fehler : Include-Datei INC\\D
 printf 'Assembliere MAIN.ASM\nMAIN.ASM : Fehler in Zeile 3 : x\n' >lf.log
 for log in fatal.log lf.log; do
 	"${wine[@]}" cmd.exe /c "type $log | asmfilter-decode.exe 2>&1" >"$work/cmd.out"
+	folders_as_linux "$work/cmd.out"
 	"$linux/asmfilter-decode" <"$log" >"$work/linux.out" 2>&1
 	cmp -s <(tr -d '\r' <"$work/cmd.out") "$work/linux.out" && pass ||
 		fail "the decoder on $log in cmd.exe: $(cat "$work/cmd.out")"

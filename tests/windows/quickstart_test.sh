@@ -83,10 +83,14 @@ assembler() {
 # 1. and 2. DOSBox is installed (here: the stand-in runner stands for it);
 # the ZIP unpacked into C:\Tools\asmfilter and put on PATH.
 (cd "$build" && cpack -G ZIP -B "$work/package" >/dev/null) || fail "cpack could not make the ZIP"
-(cd "$work" && cmake -E tar xf "$work"/package/asmfilter-*-windows-x86_64.zip) || fail "the ZIP does not unpack"
+# Unpacked as the quick start says: into C:\Tools\asmfilter itself, nothing
+# moved afterwards.
 rm -rf "$prefix/drive_c/Tools/asmfilter"
-mkdir -p "$prefix/drive_c/Tools"
-mv "$work"/asmfilter-*-windows-x86_64 "$prefix/drive_c/Tools/asmfilter"
+mkdir -p "$prefix/drive_c/Tools/asmfilter"
+(cd "$prefix/drive_c/Tools/asmfilter" && cmake -E tar xf "$work"/package/asmfilter-*-windows-x86_64.zip) ||
+	fail "the ZIP does not unpack"
+grep -qF 'Unpack this ZIP into a folder, for example C:\Tools\asmfilter' <(tr -d '\r' <"$prefix/drive_c/Tools/asmfilter/QUICKSTART.txt") ||
+	fail "the ZIP's top holds no QUICKSTART.txt that says where to unpack it"
 cp "$runner" "$prefix/drive_c/Tools/asmfilter/asmfilter-dosbox.exe"
 cp "$prefix/drive_c/Tools/asmfilter/QUICKSTART.txt" "$quickstart"
 sed -i 's/\r$//' "$quickstart"

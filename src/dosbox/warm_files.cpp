@@ -5,6 +5,7 @@
 
 #include "dosbox/host_paths.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -44,12 +45,16 @@ std::string LoopBatch(char own)
 
 std::string JobLogName(unsigned long number)
 {
-	return "O" + std::to_string(number) + ".LOG";
+	std::string name(1, 'O');
+	name += std::to_string(number);
+	return name + ".LOG";
 }
 
 std::string JobLevelName(unsigned long number)
 {
-	return "L" + std::to_string(number) + ".TXT";
+	std::string name(1, 'L');
+	name += std::to_string(number);
+	return name + ".TXT";
 }
 
 // Every drive's listing is read afresh (RESCAN refreshes the current drive
@@ -80,11 +85,12 @@ std::string JobBatch(const RunPlan &plan, unsigned long number)
 // 65536 a second) since the local midnight.
 std::string GoRecord()
 {
-	std::timespec now{};
-	std::timespec_get(&now, TIME_UTC);
-	std::time_t seconds = now.tv_sec;
+	auto now = std::chrono::system_clock::now();
+	std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+	double fraction =
+	    std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
 	std::tm local = *std::localtime(&seconds); // the runner has one thread
-	double since = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+	double since = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 	auto ticks = static_cast<std::uint32_t>(since * 1193180.0 / 65536.0);
 	unsigned year = static_cast<unsigned>(local.tm_year + 1900);
 	std::string record(9, '\0');

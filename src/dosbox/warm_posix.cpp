@@ -137,6 +137,10 @@ static std::string ReadControl(const std::string &drive)
 
 // ---- The keeper.
 
+// How long a kept DOSBox may take to wait again once it goes on, on a busy
+// machine, before it is taken to hang.
+static constexpr long HungSeconds = 10;
+
 namespace
 {
 struct Keeper {
@@ -263,12 +267,15 @@ static void AnswerOther(Keeper &keeper)
 static void Serve(Keeper &keeper)
 {
 	kill(-keeper.DosBox, SIGCONT);
+	// A DOSBox that waited before is back within milliseconds; one that is
+	// not within HungSeconds hangs.
+	auto hung = Clock::now() + std::chrono::seconds(HungSeconds);
 	for (;;) {
 		std::string control = ReadControl(keeper.Drive);
 		if (control.size() == ControlSize && control[0] == ControlWaiting)
 			break;
 		int status = 0;
-		if (DosBoxEnded(keeper, status)) {
+		if (DosBoxEnded(keeper, status) || (!keeper.State.empty() && Clock::now() >= hung)) {
 			SendLine(keeper.Client, "cold");
 			EndKeeper(keeper);
 		}

@@ -17,11 +17,16 @@ second in Debian's DOSBox, and for each line this records
   the file must be that on the DOS clock (to within its tick, 55 ms) when the
   file grows as the program writes.
 
-The same runs are made with the hook taken out (a copy of the script whose
+The same runs are made with the hook taken out (a copy of the runner whose
 FLUSH.COM ends at once), to show what DOSBox itself hands the file. Times are
-seconds from the script's start. Needs dosbox and nasm. Not a test.
+seconds from the runner's start; the time from the last line at the reader
+to the runner's end, and from the last line in the host's file (the
+program writes it as it ends) to the runner's end, are the time the runner
+takes after the program's end.
+--runner names another runner to measure (the shell script of earlier
+versions too, which is run with sh). Needs dosbox and nasm. Not a test.
 
-    python3 bench/dosbox_live.py BUILD_DIR [--runs N] [--lines N]"""
+    python3 bench/dosbox_live.py BUILD_DIR [--runs N] [--lines N] [--runner PATH]"""
 import argparse
 import datetime
 import glob
@@ -37,15 +42,32 @@ import time
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def without_hook(script, folder):
-    """A copy of the script whose FLUSH.COM is INT 20h: no hook is left."""
-    text = open(script, encoding="utf-8").read()
-    mark = '} >"$work/FLUSH.COM"\n'
-    if mark not in text:
-        sys.exit("dosbox_live: the script writes no FLUSH.COM where it is looked for")
+def is_script(runner):
+    with open(runner, "rb") as f:
+        return f.read(2) == b"#!"
+
+
+def without_hook(runner, folder):
+    """A copy of the runner whose FLUSH.COM begins with INT 20h: no hook is
+    left. The program holds FLUSH.COM's bytes as flush.asm builds them; the
+    shell script wrote them with printf."""
     copy = os.path.join(folder, "asmfilter-dosbox-without-hook")
-    with open(copy, "w", encoding="utf-8") as out:
-        out.write(text.replace(mark, mark + "printf '\\315\\040' >\"$work/FLUSH.COM\"\n"))
+    if is_script(runner):
+        text = open(runner, encoding="utf-8").read()
+        mark = '} >"$work/FLUSH.COM"\n'
+        if mark not in text:
+            sys.exit("dosbox_live: the script writes no FLUSH.COM where it is looked for")
+        with open(copy, "w", encoding="utf-8") as out:
+            out.write(text.replace(mark, mark + "printf '\\315\\040' >\"$work/FLUSH.COM\"\n"))
+        return copy
+    flush = subprocess.run(["nasm", "-f", "bin", "-o", "/dev/stdout", os.path.join(SOURCE, "src", "dosbox", "flush.asm")],
+                           check=True, capture_output=True).stdout
+    program = open(runner, "rb").read()
+    if program.count(flush) != 1:
+        sys.exit("dosbox_live: the runner does not hold FLUSH.COM's bytes once")
+    with open(copy, "wb") as out:
+        out.write(program.replace(flush, b"\xcd\x20" + flush[2:]))
+    os.chmod(copy, 0o755)
     return copy
 
 
@@ -54,7 +76,8 @@ def run(script, project, temp, lines):
     for old in glob.glob(os.path.join(temp, "*")):
         sys.exit("dosbox_live: %s is left from before" % old)
     start = time.time()
-    child = subprocess.Popen(["sh", script, "PAUSES.COM", str(lines)], cwd=project,
+    command = (["sh"] if is_script(script) else []) + [script, "PAUSES.COM", str(lines)]
+    child = subprocess.Popen(command, cwd=project,
                              stdout=subprocess.PIPE, env=dict(os.environ, TMPDIR=temp))
     sizes = []
     done = threading.Event()
@@ -87,7 +110,7 @@ def run(script, project, temp, lines):
     done.set()
     watcher.join()
     if status != 0:
-        sys.exit("dosbox_live: the script ended with %d" % status)
+        sys.exit("dosbox_live: the runner ended with %d" % status)
     found = []
     end = 0
     for match in re.finditer(rb"Zeile (\d+) um (\d\d):(\d\d):(\d\d)\.(\d\d)\x1a\r\n", output):
@@ -107,8 +130,9 @@ def main():
     parser.add_argument("build", help="the build folder that holds asmfilter-dosbox")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--lines", type=int, default=5)
+    parser.add_argument("--runner", help="the runner to measure (default: BUILD_DIR/asmfilter-dosbox)")
     options = parser.parse_args()
-    script = os.path.join(os.path.abspath(options.build), "asmfilter-dosbox")
+    script = os.path.abspath(options.runner or os.path.join(options.build, "asmfilter-dosbox"))
     with tempfile.TemporaryDirectory() as folder:
         project = os.path.join(folder, "project")
         temp = os.path.join(folder, "temp")
@@ -119,6 +143,8 @@ def main():
         for name, program in (("with the hook", script), ("without the hook", without_hook(script, folder))):
             lags = []
             gaps = []
+            tails = []
+            ends = []
             print("%s, %d runs of PAUSES %d:" % (name, options.runs, options.lines))
             print("  run  line  DOS time  in the file  at the reader  file to reader")
             for number in range(1, options.runs + 1):
@@ -131,10 +157,18 @@ def main():
                         gaps.append(abs((filed - found[index - 1][2]) - (stamp - found[index - 1][1])))
                     print("  %3d  %4d  %8.2f  %11s  %13.2f  %14.3f" % (
                         number, line, stamp, "%.2f" % filed if filed is not None else "-", read, lag))
-                print("  %3d  the script ended at %.2f" % (number, ended))
+                print("  %3d  the runner ended at %.2f" % (number, ended))
+                tails.append(ended - found[-1][3])
+                if found[-1][2] is not None:
+                    ends.append(ended - found[-1][2])
             print("  file to reader: median %.3f s, 90 %% within %.3f s, most %.3f s" % (
                 statistics.median(lags), statistics.quantiles(lags, n=10, method="inclusive")[-1], max(lags)))
             print("  a line to the next, in the file against on the DOS clock: %.3f s apart at most" % max(gaps))
+            print("  the last line at the reader to the runner's end: median %.3f s, %.3f to %.3f s" % (
+                statistics.median(tails), min(tails), max(tails)))
+            if ends:
+                print("  the program's last line in the file (its end) to the runner's end: median %.3f s, %.3f to %.3f s"
+                      % (statistics.median(ends), min(ends), max(ends)))
 
 
 if __name__ == "__main__":

@@ -141,22 +141,29 @@ first=$(head -n 1 "$work/arrivals")
 [ "$(wc -l <"$work/arrivals")" -eq 3 ] && awk -v first="$first" -v ended="$ended" 'BEGIN { exit !(ended - first >= 1.5) }' ||
 	check_failed "the slow program's lines did not come as written, warm: $(cat "$work/arrivals" "$work/err")"
 
-# Two builds at once: the second, while the first runs, runs cold (said),
-# and each gets its own output.
-(cd "$project" && "$runner" --mount "D=$tools" 'D:\PAUSES.COM' 2 2>"$work/err1") >"$work/out1" &
+# Two builds at once: the second, while the first runs (a program that
+# never ends, until its runner is interrupted), runs cold (said), and each
+# gets its own output.
+(cd "$project" && exec "$runner" --mount "D=$tools" 'D:\ASM.COM' /H MAIN.ASM 2>"$work/err1") >"$work/out1" &
 first_build=$!
 for _ in $(seq 600); do
 	[ ! -s "$work/out1" ] || break
 	sleep 0.1
 done
 run_build 'D:\ASM.COM' /E:7 MAIN.ASM
+kill -TERM "$first_build"
 wait "$first_build"
 first_status=$?
 [ "$status" -eq 7 ] && grep -q 'runs cold: the keeper said busy' "$work/err" || check_failed "the second build at once: $status $(cat "$work/err")"
 timeless "$work/out" | cmp -s - "$work/cold.log" || check_failed "the second build at once has another log: $(cat -A "$work/out")"
-[ "$first_status" -eq 0 ] && [ "$(grep -c '^Zeile' "$work/out1")" -eq 2 ] && ! grep -q Assembl "$work/out1" ||
+[ "$first_status" -eq 143 ] && grep -q 'Assembliere MAIN.ASM' "$work/out1" && ! grep -q 'Zeilen gesamt' "$work/out1" ||
 	check_failed "the first build at once: $first_status $(cat -A "$work/out1") $(cat "$work/err1")"
-[ "$(keeper_pid)" = "$keeper" ] || check_failed "two builds at once ended the keeper"
+# The interrupted build's DOSBox is not kept.
+wait_gone "$keeper" || check_failed "the keeper ($keeper) runs on after its build was interrupted"
+wait_gone "$dosbox" || check_failed "the DOSBox ($dosbox) of an interrupted build runs on"
+run_build 'D:\ASM.COM' MAIN.ASM
+keeper=$(keeper_pid)
+dosbox=$(kept_dosbox "$keeper")
 
 # A kept DOSBox killed while it waits: the keeper ends with it, and the next
 # build gives what it gives, in a new one.

@@ -49,6 +49,10 @@ int KeeperMain(const std::vector<std::string> &args);
 extern const unsigned char WaitCom[];
 extern const size_t WaitComSize;
 
+// LEVEL.COM (src/dosbox/warm_level.asm, built with nasm).
+extern const unsigned char LevelCom[];
+extern const size_t LevelComSize;
+
 // The size of WAIT.COM's control file, and its bytes' meanings.
 inline constexpr size_t ControlSize = 13;
 inline constexpr char ControlWaiting = 'R';

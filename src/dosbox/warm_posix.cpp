@@ -420,6 +420,8 @@ static bool StartKeeper(const std::string &folder, int lock, const WarmSettings 
 	    PutFile(drive + "/FLUSH.COM",
 	            std::string(reinterpret_cast<const char *>(FlushCom), FlushComSize)) &&
 	    PutFile(drive + "/WAIT.COM", std::string(reinterpret_cast<const char *>(WaitCom), WaitComSize)) &&
+	    PutFile(drive + "/LEVEL.COM",
+	            std::string(reinterpret_cast<const char *>(LevelCom), LevelComSize)) &&
 	    PutFile(drive + "/PRESET.COM", "\xB8\xFF\x4C\xCD\x21") &&
 	    PutFile(drive + "/START.BAT", "@ECHO OFF\r\n" + own + "FLUSH.COM\r\n" + own + "LOOP.BAT\r\n") &&
 	    PutFile(drive + "/LOOP.BAT", LoopBatch(plan.Own)) &&

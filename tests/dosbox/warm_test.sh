@@ -28,6 +28,7 @@ trap 'end_keepers; rm -rf "$work"' EXIT
 prepare_standin
 nasm -f bin -w+all -o "$tools/PAUSES.COM" "$source/tests/dosbox/pauses.asm" || fail "nasm could not build PAUSES.COM"
 nasm -f bin -o "$work/WAIT.built" "$source/src/dosbox/warm_wait.asm" || fail "nasm could not build WAIT.COM"
+nasm -f bin -o "$work/LEVEL.built" "$source/src/dosbox/warm_level.asm" || fail "nasm could not build LEVEL.COM"
 project="$work/my project"
 make_project "$project" clean
 mkdir -m 700 "$work/run"
@@ -101,9 +102,11 @@ dosbox=$(kept_dosbox "$keeper")
 [ "$(ps -o sid= -p "$keeper" | tr -d ' ')" = "$keeper" ] || check_failed "the keeper has no session of its own"
 cmp -s "$private"/*/drive/WAIT.COM "$work/WAIT.built" ||
 	check_failed "the WAIT.COM the runner writes is not src/dosbox/warm_wait.asm built with nasm"
+cmp -s "$private"/*/drive/LEVEL.COM "$work/LEVEL.built" ||
+	check_failed "the LEVEL.COM the runner writes is not src/dosbox/warm_level.asm built with nasm"
 
 # The errorlevels and statuses, warm.
-for level in 0 3 255; do
+for level in 0 3 9 10 99 100 200 255; do
 	run_build 'D:\ASM.COM' "/E:$level" MAIN.ASM
 	[ "$status" -eq "$level" ] && [ ! -s "$work/err" ] || check_failed "warm /E:$level ended with $status: $(cat "$work/err")"
 done

@@ -18,6 +18,7 @@
 #include "dosbox/host_paths.h"
 #include "dosbox/runner_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -140,6 +141,10 @@ static std::string ReadControl(const std::string &drive)
 // How long a kept DOSBox may take to wait again once it goes on, on a busy
 // machine, before it is taken to hang.
 static constexpr long HungSeconds = 10;
+
+// How often a waiting keeper looks whether the project folder is still
+// there: one whose folder was removed (a test's, say) ends.
+static constexpr int RootLookMilliseconds = 5000;
 
 namespace
 {
@@ -344,18 +349,27 @@ int KeeperMain(const std::vector<std::string> &args)
 	std::vector<std::string> dosbox(args.begin() + 3, args.end());
 	if (!StartKeptDosBox(keeper, dosbox))
 		EndKeeper(keeper);
+	std::string root;
+	std::getline(std::ifstream(PathOf(keeper.Folder + "/root"), std::ios::binary), root);
+	auto idleSince = Clock::now();
 	for (;;) {
 		pollfd fds[2] = {{keeper.Listener, POLLIN, 0}, {keeper.DosBoxDeath, POLLIN, 0}};
-		long limit = keeper.IdleLimit > 0 ? keeper.IdleLimit * 1000 : -1;
-		int ready = poll(fds, keeper.DosBoxDeath >= 0 ? 2 : 1,
-		                 static_cast<int>(std::min(limit, 24L * 3600 * 1000)));
+		long wait = RootLookMilliseconds;
+		if (keeper.IdleLimit > 0) {
+			auto left = std::chrono::seconds(keeper.IdleLimit) - (Clock::now() - idleSince);
+			wait = std::clamp<long>(
+			    std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 0,
+			    RootLookMilliseconds);
+		}
+		int ready = poll(fds, keeper.DosBoxDeath >= 0 ? 2 : 1, static_cast<int>(wait));
 		EndWhenAsked(keeper);
-		if (ready < 0 && errno == EINTR)
-			continue;
 		int status = 0;
-		if (ready == 0 || DosBoxEnded(keeper, status))
+		struct stat folder;
+		bool idleOver = keeper.IdleLimit > 0 &&
+		                Clock::now() - idleSince >= std::chrono::seconds(keeper.IdleLimit);
+		if (idleOver || DosBoxEnded(keeper, status) || stat(root.c_str(), &folder) != 0)
 			EndKeeper(keeper);
-		if (fds[0].revents == 0)
+		if (ready <= 0 || fds[0].revents == 0)
 			continue;
 		keeper.Client = accept4(keeper.Listener, nullptr, nullptr, SOCK_CLOEXEC);
 		if (keeper.Client < 0)
@@ -369,6 +383,7 @@ int KeeperMain(const std::vector<std::string> &args)
 		}
 		keeper.IdleLimit = std::atol(request.c_str() + 6);
 		Serve(keeper);
+		idleSince = Clock::now();
 	}
 }
 

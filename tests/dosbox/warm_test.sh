@@ -5,8 +5,8 @@
 # while it waits) and give what a cold build gives; files edited, made,
 # removed and renamed on the host between builds are read as they are now;
 # a kept DOSBox that was killed, or a program that hit the time limit, is
-# replaced; two builds at once never share; --stop and the idle limit end
-# the keeper; a private folder that is not the user's alone is refused. The
+# replaced; two builds at once never share; --stop, the idle limit and the
+# project folder's removal end the keeper; a private folder that is not the user's alone is refused. The
 # runner says why a build ran cold when ASMFILTER_DOSBOX_SAY_COLD is set,
 # which tells a warm build from a cold one here.
 #
@@ -200,6 +200,15 @@ run_build --idle-limit 1 'D:\ASM.COM' MAIN.ASM
 keeper=$(keeper_pid)
 [ -n "$keeper" ] || check_failed "no keeper with --idle-limit 1"
 wait_gone "$keeper" || check_failed "the keeper ($keeper) runs on after its idle limit"
+
+# A removed project folder ends its keeper.
+make_project "$work/gone" clean
+(cd "$work/gone" && "$runner" --mount "D=$tools" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err" ||
+	check_failed "the build in a second project: $(cat "$work/err")"
+keeper=$(keeper_pid)
+[ -n "$keeper" ] || check_failed "no keeper for the second project"
+rm -rf "$work/gone"
+wait_gone "$keeper" || check_failed "the keeper ($keeper) runs on after its project folder was removed"
 
 # A private folder that is not the user's alone is refused: the build runs
 # cold, says why, and nothing is put there.

@@ -505,6 +505,35 @@ static bool StartKeeper(const std::string &folder, int lock, const WarmSettings 
 	return true;
 }
 
+// True when the lock held through descriptor lock is still the file at path
+// (not one that a clean-up removed meanwhile).
+static bool StillThere(int lock, const std::string &path)
+{
+	struct stat held, named;
+	return fstat(lock, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+	       held.st_dev == named.st_dev;
+}
+
+// Removes what keepers that did not end by themselves (killed) left in the
+// private folder: each folder whose lock nobody holds, with its lock.
+static void RemoveAbandonedKeepers(const std::string &base)
+{
+	std::error_code failure;
+	for (const auto &entry : std::filesystem::directory_iterator(PathOf(base), failure)) {
+		std::string path = TextOf(entry.path());
+		if (path.size() < 5 || path.compare(path.size() - 5, 5, ".lock") != 0)
+			continue;
+		int lock = open(path.c_str(), O_RDWR | O_CLOEXEC);
+		if (lock < 0)
+			continue;
+		if (flock(lock, LOCK_EX | LOCK_NB) == 0 && StillThere(lock, path)) {
+			std::filesystem::remove_all(PathOf(path.substr(0, path.size() - 5)), failure);
+			unlink(path.c_str());
+		}
+		close(lock);
+	}
+}
+
 // Asks the keeper for the build; the socket, or -1 when the build runs cold.
 // A keeper that starts DOSBox first answers once it waits, within the start
 // limit; an interrupt meanwhile gives up.
@@ -513,10 +542,11 @@ static int AskForBuild(const std::string &folder, int lock, const WarmSettings &
 {
 	int socket = Connect(folder);
 	if (socket < 0) {
-		if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+		if (flock(lock, LOCK_EX | LOCK_NB) != 0 || !StillThere(lock, folder + ".lock")) {
 			why = "a keeper starts or ends";
 			return -1;
 		}
+		RemoveAbandonedKeepers(folder.substr(0, folder.rfind('/')));
 		if (!StartKeeper(folder, lock, settings, plan, why))
 			return -1;
 		socket = Connect(folder);

@@ -210,6 +210,21 @@ keeper=$(keeper_pid)
 rm -rf "$work/gone"
 wait_gone "$keeper" || check_failed "the keeper ($keeper) runs on after its project folder was removed"
 
+# A killed keeper's DOSBox dies with it, and what the keeper left is removed
+# when another keeper starts.
+run_build 'D:\ASM.COM' MAIN.ASM
+keeper=$(keeper_pid)
+left=$(dirname "$(grep -l "^$keeper\$" "$private"/*/pid)")
+dosbox=$(kept_dosbox "$keeper")
+kill -KILL "$keeper"
+wait_gone "$keeper" || check_failed "a killed keeper ($keeper) runs on"
+wait_gone "$dosbox" || check_failed "the DOSBox ($dosbox) of a killed keeper runs on"
+[ -d "$left" ] || check_failed "a killed keeper left nothing to remove (the test is wrong)"
+run_build --mount "E=$tools" 'D:\ASM.COM' MAIN.ASM
+[ "$status" -eq 0 ] || check_failed "a build with another key: $status $(cat "$work/err")"
+[ ! -e "$left" ] && [ ! -e "$left.lock" ] || check_failed "what a killed keeper left is still there: $left"
+(cd "$project" && "$runner" --stop) || check_failed "--stop failed"
+
 # A private folder that is not the user's alone is refused: the build runs
 # cold, says why, and nothing is put there.
 mkdir -m 755 "$work/run2"

@@ -346,6 +346,9 @@ int KeeperMain(const std::vector<std::string> &args)
 	PutFile(keeper.Folder + "/pid", std::to_string(getpid()) + "\n");
 	keeper.Drive = keeper.Folder + "/drive";
 	keeper.IdleLimit = std::atol(args[2].c_str());
+	// Not in the project folder: it may be removed or unmounted meanwhile.
+	if (chdir(keeper.Folder.c_str()) != 0)
+		EndKeeper(keeper);
 	std::vector<std::string> dosbox(args.begin() + 3, args.end());
 	if (!StartKeptDosBox(keeper, dosbox))
 		EndKeeper(keeper);

@@ -59,6 +59,23 @@ def processes_naming(text):
     return found
 
 
+def processes_in(folder):
+    """The running processes whose current folder is folder or in it (the
+    build's runner runs in the project folder): other tests' runners, run
+    at the same time from the same build, are not this build's."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            cwd = os.readlink("/proc/%s/cwd" % entry)
+        except OSError:
+            continue
+        if (cwd == folder or cwd.startswith(folder + os.sep)) and alive(int(entry)):
+            found.append(int(entry))
+    return found
+
+
 def run(what, end, warm):
     root = tempfile.mkdtemp(prefix="build-end ")
     temp = os.path.join(root, "temp")
@@ -87,8 +104,7 @@ def run(what, end, warm):
         check(status is not None, "%s: the server did not end" % what)
         left = os.listdir(temp)
         check(left == [], "%s: the runner's folder is left: %s" % (what, left))
-        running = (processes_naming(temp) + processes_naming(private) +
-                   processes_naming(os.path.join(BIN, "asmfilter-dosbox")))
+        running = sorted(set(processes_naming(temp) + processes_naming(private) + processes_in(root)))
         check(running == [], "%s: processes of the build still run: %s" % (what, running))
         for pid in running:
             os.kill(pid, signal.SIGKILL)

@@ -17,6 +17,7 @@
 #include "dosbox/run_files.h"
 #include "dosbox/runner_options.h"
 #include "dosbox/runner_system.h"
+#include "dosbox/warm.h"
 #include "host/host_message.h"
 #include "host/host_system.h"
 
@@ -168,29 +169,12 @@ static void SayLastWords(const std::string &folder)
 	std::fflush(stderr);
 }
 
-// Runs the program in its folder and says how it ended: the status.
-static int Run(const RunnerOptions &options, const std::string &dosbox, const RunPlan &plan,
-               const std::string &folder)
+// Says how the program's run ended: the status. folder holds DOSBox's own
+// output.
+static int Conclude(const DosRunResult &result, OutputWriter &output, const RunnerOptions &options,
+                    const std::string &dosbox, const RunPlan &plan, long startLimit,
+                    const std::string &folder)
 {
-	std::string error;
-	if (!WriteRunFiles(folder, plan, error)) {
-		Say("%s", error.c_str());
-		return StatusFailure;
-	}
-	DosRunSettings settings;
-	settings.DosBox.push_back(dosbox);
-	for (const std::string &arg : DosBoxPlatformArguments())
-		settings.DosBox.push_back(arg);
-	for (const std::string &arg : DosBoxArguments(folder, plan))
-		settings.DosBox.push_back(arg);
-	settings.Folder = folder;
-	settings.TimeLimit = options.TimeLimit;
-	// DOSBox's start-up does not count against the program's time; a
-	// DOSBox that never gets to the program is stopped all the same.
-	settings.StartLimit = options.TimeLimit == 0 ? 0 : std::max(options.TimeLimit, 60L);
-	SetDosBoxEnvironment();
-	OutputWriter output;
-	DosRunResult result = RunInDosBox(settings, output);
 	const char *program = options.Command.front().c_str();
 	switch (result.End) {
 	case DosRunEnd::CannotStart:
@@ -205,7 +189,7 @@ static int Run(const RunnerOptions &options, const std::string &dosbox, const Ru
 			    program, options.TimeLimit);
 		else
 			Say("DOSBox had not started %s after %ld s; it was stopped (--time-limit)", program,
-			    settings.StartLimit);
+			    startLimit);
 		return StatusTimeLimit;
 	case DosRunEnd::DosBoxEnded:
 		output.WriteHeld();
@@ -225,6 +209,68 @@ static int Run(const RunnerOptions &options, const std::string &dosbox, const Ru
 	return output.Failed ? StatusFailure : result.Level;
 }
 
+// DOSBox's start-up does not count against the program's time; a DOSBox
+// that never gets to the program is stopped all the same.
+static long StartLimit(const RunnerOptions &options)
+{
+	return options.TimeLimit == 0 ? 0 : std::max(options.TimeLimit, 60L);
+}
+
+// DOSBox and the arguments its platform needs.
+static std::vector<std::string> DosBoxCommand(const std::string &dosbox)
+{
+	std::vector<std::string> command{dosbox};
+	for (const std::string &arg : DosBoxPlatformArguments())
+		command.push_back(arg);
+	return command;
+}
+
+// Runs the program in its folder and says how it ended: the status.
+static int Run(const RunnerOptions &options, const std::string &dosbox, const RunPlan &plan,
+               const std::string &folder)
+{
+	std::string error;
+	if (!WriteRunFiles(folder, plan, error)) {
+		Say("%s", error.c_str());
+		return StatusFailure;
+	}
+	DosRunSettings settings;
+	settings.DosBox = DosBoxCommand(dosbox);
+	for (const std::string &arg : DosBoxArguments(folder, plan))
+		settings.DosBox.push_back(arg);
+	settings.Folder = folder;
+	settings.TimeLimit = options.TimeLimit;
+	settings.StartLimit = StartLimit(options);
+	SetDosBoxEnvironment();
+	OutputWriter output;
+	DosRunResult result = RunInDosBox(settings, output);
+	return Conclude(result, output, options, dosbox, plan, settings.StartLimit, folder);
+}
+
+// Runs the program in the project's kept DOSBox (see warm.h): true with the
+// status when it ran there, false when the build is to run cold.
+static bool RunKept(const RunnerOptions &options, const std::string &dosbox, const RunPlan &plan, int &status)
+{
+	WarmSettings settings;
+	settings.DosBox = DosBoxCommand(dosbox);
+	settings.TimeLimit = options.TimeLimit;
+	settings.StartLimit = StartLimit(options);
+	settings.IdleLimit = options.IdleLimit;
+	SetDosBoxEnvironment();
+	OutputWriter output;
+	DosRunResult result;
+	std::string folder, why;
+	WarmOutcome outcome = RunWarm(settings, plan, output, result, folder, why);
+	if (outcome != WarmOutcome::Ran) {
+		const char *sayCold = std::getenv("ASMFILTER_DOSBOX_SAY_COLD");
+		if (outcome == WarmOutcome::Refused || (sayCold != nullptr && *sayCold != 0))
+			Say("this build runs cold: %s", why.c_str());
+		return false;
+	}
+	status = Conclude(result, output, options, dosbox, plan, settings.StartLimit, folder);
+	return true;
+}
+
 // Checks the command line and the folders, runs, and cleans up.
 static int Main(const std::vector<std::string> &args)
 {
@@ -239,6 +285,16 @@ static int Main(const std::vector<std::string> &args)
 	if (options.Version) {
 		std::printf("asmfilter-dosbox %s\n", ASMFILTER_VERSION);
 		return std::fflush(stdout) == 0 ? 0 : StatusFailure;
+	}
+	if (options.Stop) {
+		std::string root = AbsoluteFolder(options.Project);
+		if (root.empty())
+			return UsageError("no such project folder: " + options.Project);
+		if (!StopKeepers(root, error)) {
+			Say("%s", error.c_str());
+			return StatusFailure;
+		}
+		return 0;
 	}
 	if (!OpenDosCodePage(options.Encoding, error))
 		return UsageError(error);
@@ -286,6 +342,15 @@ static int Main(const std::vector<std::string> &args)
 		plan.Conf = TextOf(std::filesystem::absolute(PathOf(options.Conf), failure));
 	}
 
+	if (!options.Cold) {
+		int status = 0;
+		bool ran = RunKept(options, dosbox, plan, status);
+		if (Interrupted() != 0)
+			EndAsInterrupted(Interrupted());
+		if (ran)
+			return status;
+	}
+
 	RemoveAbandonedFolders();
 	std::string folder = MakeWorkFolder(error);
 	if (folder.empty()) {
@@ -301,6 +366,9 @@ static int Main(const std::vector<std::string> &args)
 
 int main(int argc, char **argv)
 {
+	// The keeper of a kept DOSBox: this program started again by itself.
+	if (argc > 1 && std::strcmp(argv[1], "--keeper") == 0)
+		return KeeperMain(std::vector<std::string>(argv + 1, argv + argc));
 	WatchInterrupts();
 	HostArguments(argc, argv);
 	std::vector<std::string> args(argv + 1, argv + argc);

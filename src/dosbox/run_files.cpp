@@ -23,7 +23,7 @@ static bool WriteFile(const std::string &folder, const char *name, const std::st
 }
 
 // A path as a DOSBox command line takes it: % doubled.
-static std::string DosBoxPath(const std::string &path)
+std::string DosBoxPath(const std::string &path)
 {
 	std::string text;
 	for (char c : path) {
@@ -52,8 +52,7 @@ static std::string Batch(const RunPlan &plan)
 	return text;
 }
 
-// DOSBox's settings: silent, no window; the mounts and the batch file.
-static std::string RunConf(const std::string &folder, const RunPlan &plan)
+std::string DosBoxConf(const std::string &folder, const RunPlan &plan, const std::string &batch)
 {
 	std::string text = "[sdl]\nfullscreen=false\noutput=surface\n[mixer]\nnosound=true\n[midi]\n"
 	                   "mpu401=none\nmididevice=none\n[speaker]\npcspeaker=false\ntandy=off\n"
@@ -62,7 +61,7 @@ static std::string RunConf(const std::string &folder, const RunPlan &plan)
 	for (const Mount &mount : plan.Mounts)
 		text += std::string("MOUNT ") + mount.Letter + " \"" + DosBoxPath(mount.Folder) + "\"\n";
 	text += std::string("MOUNT ") + plan.Own + " \"" + DosBoxPath(folder) + "\"\n";
-	text += std::string(1, plan.Own) + ":\\RUN.BAT\n";
+	text += std::string(1, plan.Own) + ":\\" + batch + "\n";
 	return text;
 }
 
@@ -75,7 +74,7 @@ bool WriteRunFiles(const std::string &folder, const RunPlan &plan, std::string &
 	       WriteFile(folder, "PRESET.COM", preset, error) &&
 	       WriteFile(folder, "RUN.BAT", Batch(plan), error) &&
 	       WriteFile(folder, "defaults.conf", "[cpu]\ncycles=max\n", error) &&
-	       WriteFile(folder, "run.conf", RunConf(folder, plan), error);
+	       WriteFile(folder, "run.conf", DosBoxConf(folder, plan, "RUN.BAT"), error);
 }
 
 std::vector<std::string> DosBoxArguments(const std::string &folder, const RunPlan &plan)

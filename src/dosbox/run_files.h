@@ -31,5 +31,12 @@ inline constexpr const char *DosBoxOutputName = "dosbox.out";
 // Writes the files into folder; false with the reason in error.
 bool WriteRunFiles(const std::string &folder, const RunPlan &plan, std::string &error);
 
+// A path as a DOSBox command line takes it: % doubled.
+std::string DosBoxPath(const std::string &path);
+
+// DOSBox's settings: silent, no window; the mounts, folder as the runner's
+// own drive, and the batch file (a name on that drive) to run.
+std::string DosBoxConf(const std::string &folder, const RunPlan &plan, const std::string &batch);
+
 // DOSBox's arguments after its own name: the configurations to read.
 std::vector<std::string> DosBoxArguments(const std::string &folder, const RunPlan &plan);

@@ -24,6 +24,12 @@ const char RunnerUsage[] =
     "                        its own [autoexec] lines); the settings that keep\n"
     "                        DOSBox headless are the runner's\n"
     "      --dosbox COMMAND  the DOSBox to run (default: dosbox)\n"
+    "      --cold            keep no DOSBox: start one for this build alone\n"
+    "      --idle-limit SECONDS\n"
+    "                        end the DOSBox kept for the project's next builds\n"
+    "                        when none came for SECONDS (default 600; 0: never)\n"
+    "      --stop            end the DOSBoxes kept for the project folder, and run\n"
+    "                        nothing\n"
     "      --help            this text\n"
     "      --version         the version\n"
     "\n"
@@ -35,7 +41,7 @@ const char RunnerUsage[] =
 static bool TakesValue(const std::string &name)
 {
 	return name == "-C" || name == "--dir" || name == "--mount" || name == "--time-limit" ||
-	       name == "--encoding" || name == "--conf" || name == "--dosbox";
+	       name == "--encoding" || name == "--conf" || name == "--dosbox" || name == "--idle-limit";
 }
 
 // --mount X=DIR (or X:=DIR): a letter from D to Y, once, and a folder that is.
@@ -78,14 +84,14 @@ static bool TakeValue(const std::string &name, const std::string &value, RunnerO
 		options.Project = value;
 	} else if (name == "--mount") {
 		return TakeMount(value, options, error);
-	} else if (name == "--time-limit") {
+	} else if (name == "--time-limit" || name == "--idle-limit") {
 		bool digits = !value.empty() && value.size() <= 9 &&
 		              value.find_first_not_of("0123456789") == std::string::npos;
 		if (!digits) {
-			error = "--time-limit takes a whole number of seconds, not '" + value + "'";
+			error = name + " takes a whole number of seconds, not '" + value + "'";
 			return false;
 		}
-		options.TimeLimit = std::stol(value);
+		(name == "--time-limit" ? options.TimeLimit : options.IdleLimit) = std::stol(value);
 	} else if (name == "--encoding") {
 		options.Encoding = value;
 	} else if (name == "--conf") {
@@ -110,6 +116,11 @@ bool ParseRunnerOptions(const std::vector<std::string> &args, RunnerOptions &opt
 		if (arg == "--help" || arg == "--version") {
 			(arg == "--help" ? options.Help : options.Version) = true;
 			return true;
+		}
+		if (arg == "--cold" || arg == "--stop") {
+			(arg == "--cold" ? options.Cold : options.Stop) = true;
+			++k;
+			continue;
 		}
 		if (arg == "--") {
 			++k;

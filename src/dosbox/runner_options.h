@@ -19,6 +19,9 @@ struct RunnerOptions {
 	std::string Conf;
 	std::string DosBox = "dosbox";
 	bool DefaultDosBox = true;
+	bool Cold = false;    // no DOSBox kept for this build
+	long IdleLimit = 600; // seconds a kept DOSBox waits for the next build
+	bool Stop = false;    // end the project's kept DOSBoxes
 	bool Help = false;
 	bool Version = false;
 	std::vector<std::string> Command; // the DOS program and its arguments

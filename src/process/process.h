@@ -92,8 +92,13 @@ void AskLeftoversToEnd(long milliseconds);
 // one of them.
 void EndLeftovers();
 
-// Ends every process the builds left running, as EndLeftovers does, but
-// waits for none that has ended: a build's own process, ended and not yet
+// Ends what a build left running, as EndLeftovers does, but spares a kept
+// DOSBox's keeper (a process of the runner's in a session of its own, which
+// outlives the build and ends with its idle limit or the server's end).
+void EndBuildLeftovers();
+
+// Ends every process the builds left running, as EndBuildLeftovers does
+// (a keeper spared), but waits for none that has ended: a build's own process, ended and not yet
 // forgotten, keeps its number until EndProcess.
 void StopLeftovers();
 

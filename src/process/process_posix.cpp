@@ -213,9 +213,14 @@ void WatchOverBuilds(void (*stop)())
 		kill(getpid(), SIGHUP);
 }
 
+// The name a kept DOSBox's keeper gives itself (src/dosbox/warm_posix.cpp):
+// with a session of its own it is the runner's, not the build's.
+static constexpr char KeeperName[] = "(asmfilter-keep)";
+
 // The processes whose parent is the server: those that still run, and those
-// that have ended and are not yet waited for.
-static std::vector<pid_t> Children(std::vector<pid_t> &ended)
+// that have ended and are not yet waited for. With spareKeepers, a keeper
+// that still runs is left out.
+static std::vector<pid_t> Children(std::vector<pid_t> &ended, bool spareKeepers = false)
 {
 	std::vector<pid_t> children;
 	pid_t self = getpid();
@@ -240,12 +245,18 @@ static std::vector<pid_t> Children(std::vector<pid_t> &ended)
 		// fields are read after its last ')'.
 		const char *close = std::strrchr(line, ')');
 		char state = 0;
-		long ppid = 0;
-		if (close == nullptr || std::sscanf(close + 1, " %c %ld", &state, &ppid) != 2 || ppid != self)
+		long ppid = 0, group = 0, session = 0;
+		if (close == nullptr ||
+		    std::sscanf(close + 1, " %c %ld %ld %ld", &state, &ppid, &group, &session) != 4 ||
+		    ppid != self)
 			continue;
+		const char *open = std::strchr(line, '(');
+		bool keeper = session == pid && open != nullptr &&
+		              std::strncmp(open, KeeperName, sizeof KeeperName - 1) == 0 &&
+		              open + sizeof KeeperName - 2 == close;
 		if (state == 'Z' || state == 'X')
 			ended.push_back(static_cast<pid_t>(pid));
-		else
+		else if (!(keeper && spareKeepers))
 			children.push_back(static_cast<pid_t>(pid));
 	}
 	closedir(proc);
@@ -256,12 +267,12 @@ static std::vector<pid_t> Children(std::vector<pid_t> &ended)
 // leaves becomes the server's child in turn, and is killed in the next
 // round. With reap, those that have ended are waited for, so that none stays
 // a zombie.
-static void EndChildren(bool reap)
+static void EndChildren(bool reap, bool spareKeepers)
 {
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	for (;;) {
 		std::vector<pid_t> ended;
-		std::vector<pid_t> children = Children(ended);
+		std::vector<pid_t> children = Children(ended, spareKeepers);
 		if (reap)
 			for (pid_t child : ended)
 				waitpid(child, nullptr, WNOHANG);
@@ -291,12 +302,17 @@ void AskLeftoversToEnd(long milliseconds)
 
 void EndLeftovers()
 {
-	EndChildren(true);
+	EndChildren(true, false);
+}
+
+void EndBuildLeftovers()
+{
+	EndChildren(true, true);
 }
 
 void StopLeftovers()
 {
-	EndChildren(false);
+	EndChildren(false, true);
 }
 
 [[noreturn]] void EndServer(int status)

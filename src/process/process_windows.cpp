@@ -253,6 +253,8 @@ void AskLeftoversToEnd(long) {}
 
 void EndLeftovers() {}
 
+void EndBuildLeftovers() {}
+
 void StopLeftovers() {}
 
 // The process ends whole, its other threads with it, in one step; ending it

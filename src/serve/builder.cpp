@@ -404,7 +404,7 @@ static void RunBuild()
 	}
 	leader.join();
 	Finish(build);
-	EndLeftovers();
+	EndBuildLeftovers();
 	errors.join();
 	ClosePipe(errRead);
 	if (Cancelled || !readable)

@@ -10,14 +10,27 @@
 # errors. The project folder, the tools folder and the temporary folder all
 # have spaces in their names. Takes about 40 s.
 #
-#   dosbox_test.sh BIN_DIR SOURCE_DIR
+#   dosbox_test.sh BIN_DIR SOURCE_DIR [cold|warm]
 #
 # BIN_DIR holds the built asmfilter, asmfilter-decode and asmfilter-dosbox.
+# cold (the default) runs every build with --cold; warm lets the runner keep
+# a DOSBox between builds, as it does by default, in a private folder of the
+# test's own, and ends what it kept at the end. What tells a DOSBox that the
+# runner started for one build (its child, its temporary folder) runs cold
+# in both.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+mode=${3:-cold}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Ends the keepers the warm builds left (each wrote its number).
+end_keepers() {
+	local pid
+	for pid in "$work"/run/asmfilter/*/pid; do
+		[ -f "$pid" ] && kill -TERM "$(cat "$pid")" 2>/dev/null
+	done
+}
+trap 'end_keepers; rm -rf "$work"' EXIT
 . "$source/tests/dosbox/project.sh"
 prepare_standin
 nasm -f bin -w+all -o "$tools/PAUSES.COM" "$source/tests/dosbox/pauses.asm" || fail "nasm could not build PAUSES.COM"
@@ -26,7 +39,17 @@ project="$work/my project"
 make_project "$project"
 mkdir -p "$work/temp folder"
 export TMPDIR="$work/temp folder"
-runner=$bin/asmfilter-dosbox
+# The runner that keeps no DOSBox: the program with --cold (exec keeps the
+# process's number).
+cold_runner=$work/cold-runner
+printf '#!/bin/sh\nexec "%s" --cold "$@"\n' "$bin/asmfilter-dosbox" >"$cold_runner"
+chmod +x "$cold_runner"
+runner=$cold_runner
+if [ "$mode" = warm ]; then
+	runner=$bin/asmfilter-dosbox
+	mkdir -m 700 "$work/run"
+	export XDG_RUNTIME_DIR="$work/run"
+fi
 
 # Runs asmfilter-dosbox in the project folder with the tools as drive D:,
 # its output in $work/out, its errors in $work/err, its status in $status.
@@ -181,7 +204,7 @@ grep -q $'^ Durchlauf 1\r$' "$work/out" || check_failed "the log so far is not w
 
 # Interrupted (an editor that cancels the build): DOSBox ends with it, and
 # nothing is left behind.
-(cd "$project" && exec "$runner" --mount "D=$tools" 'D:\ASM.COM' /H MAIN.ASM >/dev/null 2>&1) &
+(cd "$project" && exec "$cold_runner" --mount "D=$tools" 'D:\ASM.COM' /H MAIN.ASM >/dev/null 2>&1) &
 runner_pid=$!
 for _ in $(seq 50); do
 	dosbox_pid=$(ps -o pid=,args= --ppid "$runner_pid" | awk '$2 ~ /dosbox$/ {print $1}')
@@ -232,7 +255,7 @@ check_gone() {
 		kill -KILL "$pid"
 	fi
 }
-(cd "$project" && exec "$runner" --dosbox "$work/stubborn-dosbox" 'D:\ASM.COM' MAIN.ASM >/dev/null 2>"$work/err") &
+(cd "$project" && exec "$cold_runner" --dosbox "$work/stubborn-dosbox" 'D:\ASM.COM' MAIN.ASM >/dev/null 2>"$work/err") &
 runner_pid=$!
 for _ in $(seq 50); do
 	[ ! -s "$STUBBORN_PID" ] || break
@@ -266,7 +289,7 @@ cmp -s "$work/FLUSH.COM" "$work/FLUSH.built" ||
 # The time limit on the same DOSBox: KILL 5 s after TERM, and the time limit
 # said in one line (no word of the shell's on the killed DOSBox).
 rm -f "$STUBBORN_PID" "$STUBBORN_CHILD"
-run_dosbox --dosbox "$work/stubborn-dosbox" --time-limit 1 'D:\ASM.COM' MAIN.ASM
+run_dosbox --cold --dosbox "$work/stubborn-dosbox" --time-limit 1 'D:\ASM.COM' MAIN.ASM
 [ "$status" -eq 124 ] && grep -q 'had not ended 1 s after it started' "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
 	check_failed "the time limit on a stubborn DOSBox gave $status: $(cat "$work/err")"
 check_gone "$STUBBORN_CHILD" "what the stubborn DOSBox started, after the time limit,"
@@ -278,7 +301,7 @@ fi
 
 # A temporary folder DOSBox cannot mount: 125, and the folder made is gone.
 mkdir "$work/quote\"d"
-(cd "$project" && TMPDIR="$work/quote\"d" "$runner" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
+(cd "$project" && TMPDIR="$work/quote\"d" "$cold_runner" 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 125 ] && grep -q 'cannot hold a double quote' "$work/err" ||
 	check_failed "a TMPDIR with a double quote gave $status: $(cat "$work/err")"

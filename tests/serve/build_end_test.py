@@ -6,7 +6,9 @@ with /H (it writes its first lines and never ends); once the program runs
 (its log is made in the runner's temporary folder), the server is ended by
 shutdown and exit, by SIGTERM, and by the end of its input. Each time no
 temporary folder of the runner's is left, and no process of the build (the
-runner, DOSBox, or anything naming the folder) runs.
+runner, DOSBox, or anything naming the folder) runs. The same with a DOSBox
+kept warm (the build's log made in the keeper's folder): no keeper and no
+DOSBox runs after the server's end.
 
     build_end_test.py BIN_DIR SOURCE_DIR
 
@@ -42,15 +44,14 @@ def alive(pid):
         return False
 
 
-def processes_holding(text, where="cmdline"):
-    """The running processes whose command line (or environment) holds
-    text."""
+def processes_naming(text):
+    """The running processes whose command line holds text."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open("/proc/%s/%s" % (entry, where), "rb") as f:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
                 if text.encode() in f.read() and alive(int(entry)):
                     found.append(int(entry))
         except OSError:
@@ -58,32 +59,52 @@ def processes_holding(text, where="cmdline"):
     return found
 
 
-def run(what, end):
+def processes_in(folder):
+    """The running processes whose current folder is folder or in it (the
+    build's runner runs in the project folder): other tests' runners, run
+    at the same time from the same build, are not this build's."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            cwd = os.readlink("/proc/%s/cwd" % entry)
+        except OSError:
+            continue
+        if (cwd == folder or cwd.startswith(folder + os.sep)) and alive(int(entry)):
+            found.append(int(entry))
+    return found
+
+
+def run(what, end, warm):
     root = tempfile.mkdtemp(prefix="build-end ")
     temp = os.path.join(root, "temp")
     os.mkdir(temp)
+    private = os.path.join(root, "run")
+    os.mkdir(private, 0o700)
+    what += " (warm)" if warm else " (cold)"
+    logs = os.path.join(private, "asmfilter", "*", "drive", "O*.LOG") if warm else os.path.join(temp, "*", "OUTPUT.LOG")
     try:
         subprocess.run(["nasm", "-f", "bin", "-o", os.path.join(root, "ASM.EXE"),
                         os.path.join(SOURCE, "tests", "dosbox", "standin.asm")], check=True)
         with open(os.path.join(root, "main.asm"), "wb") as f:
             f.write(b"; Testprogramm\r\n")
         build = [os.path.join(BIN, "asmfilter-dosbox"), "--time-limit", "0", "ASM.EXE", "/H", "MAIN.ASM"]
+        if not warm:
+            build.insert(1, "--cold")
         client = Client([os.path.join(BIN, "asmfilter-lsp"), "--", *build], cwd=root,
-                        env=dict(os.environ, TMPDIR=temp))
+                        env=dict(os.environ, TMPDIR=temp, XDG_RUNTIME_DIR=private))
         client.initialize(root)
         # The program runs once its log is there (a last-resort bound only).
         deadline = time.monotonic() + 120
-        while not glob.glob(os.path.join(temp, "*", "OUTPUT.LOG")) and time.monotonic() < deadline:
+        while not glob.glob(logs) and time.monotonic() < deadline:
             time.sleep(0.05)
-        check(glob.glob(os.path.join(temp, "*", "OUTPUT.LOG")) != [], "%s: the DOS program never started" % what)
+        check(glob.glob(logs) != [], "%s: the DOS program never started" % what)
         status = end(client)
         check(status is not None, "%s: the server did not end" % what)
         left = os.listdir(temp)
         check(left == [], "%s: the runner's folder is left: %s" % (what, left))
-        # This build's processes, and only this one's (other tests run
-        # asmfilter-dosbox at the same time): they name its temporary folder
-        # or have it in their environment.
-        running = sorted(set(processes_holding(temp) + processes_holding("TMPDIR=" + temp + "\0", "environ")))
+        running = sorted(set(processes_naming(temp) + processes_naming(private) + processes_in(root)))
         check(running == [], "%s: processes of the build still run: %s" % (what, running))
         for pid in running:
             os.kill(pid, signal.SIGKILL)
@@ -108,8 +129,9 @@ def end_of_input(client):
     return client.close(60)
 
 
-for what, end in (("shutdown", shutdown_and_exit), ("SIGTERM", terminate), ("end of input", end_of_input)):
-    run(what, end)
+for warm in (False, True):
+    for what, end in (("shutdown", shutdown_and_exit), ("SIGTERM", terminate), ("end of input", end_of_input)):
+        run(what, end, warm)
 if failures:
     sys.exit("%d checks failed" % len(failures))
 print("a server that ends during a DOS build leaves nothing of it: ok")

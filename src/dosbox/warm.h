@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// A DOSBox kept warm between builds. After a build a keeper (a process of
+// the runner's own, apart from the build) keeps the project's DOSBox waiting,
+// stopped, in a batch loop on a drive of its own; later builds with the same
+// project folder, drives, configuration and DOSBox hand it their program and
+// skip DOSBox's start-up. The runner and the keeper speak through a socket in
+// a folder only the user can open. A build that cannot use a kept DOSBox (it
+// is busy, broken, or the folder is not the user's alone) runs cold, as if
+// none were kept; one platform may keep none at all.
+#pragma once
+
+#include "dosbox/dos_run.h"
+#include "dosbox/run_files.h"
+
+#include <string>
+#include <vector>
+
+struct WarmSettings {
+	std::vector<std::string> DosBox; // DOSBox and its platform's arguments
+	long TimeLimit = 0;              // seconds from the program's start; 0: none
+	long StartLimit = 0;             // seconds until the program starts; 0: none
+	long IdleLimit = 600;            // seconds the keeper waits for a build
+};
+
+// How a warm build went.
+enum class WarmOutcome {
+	Ran,     // result says how the program ended
+	Cold,    // nothing was run and nothing handed on: the build runs cold
+	Refused, // as Cold, and the user is told why: the private folder is not theirs alone
+};
+
+// Runs the plan's program in the project's kept DOSBox, and keeps one when
+// none waits. On Ran, folder is where DOSBox's own output is (for its last
+// words). On Cold, why says why (for the curious; the build says nothing).
+WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader &reader,
+                    DosRunResult &result, std::string &folder, std::string &why);
+
+// Ends every kept DOSBox of the project folder root, and waits until each is
+// gone; false with the reason in error when the private folder is refused.
+bool StopKeepers(const std::string &root, std::string &error);
+
+// The keeper itself, started by RunWarm with "--keeper" and its arguments;
+// gives its status.
+int KeeperMain(const std::vector<std::string> &args);
+
+// The files of the kept DOSBox's own drive and its settings (warm_files.cpp).
+
+// WAIT.COM (src/dosbox/warm_wait.asm, built with nasm).
+extern const unsigned char WaitCom[];
+extern const size_t WaitComSize;
+
+// LEVEL.COM (src/dosbox/warm_level.asm, built with nasm).
+extern const unsigned char LevelCom[];
+extern const size_t LevelComSize;
+
+// The size of WAIT.COM's control file, and its bytes' meanings.
+inline constexpr size_t ControlSize = 13;
+inline constexpr char ControlWaiting = 'R';
+inline constexpr char ControlGo = 'G';
+
+// The loop DOSBox runs: WAIT.COM, then the build's batch file, which starts
+// the loop again.
+std::string LoopBatch(char own);
+
+// The build's batch file: every drive read afresh from the host, the program
+// with its output in its own log, its errorlevel in a file of its own, then
+// the loop again.
+std::string JobBatch(const RunPlan &plan, unsigned long number);
+
+// The names of a build's log and errorlevel files.
+std::string JobLogName(unsigned long number);
+std::string JobLevelName(unsigned long number);
+
+// DOSBox's settings for a kept DOSBox: those of a cold run, with the loop
+// in place of the batch file; drive is the folder of its own drive.
+std::string KeptConf(const std::string &drive, const RunPlan &plan);
+
+// The control file's bytes 0-8 that hand DOSBox a build: G, the host's
+// clock (BIOS ticks since midnight) and date.
+std::string GoRecord();
+
+// The key of a kept DOSBox: what makes two builds share one.
+std::string KeeperKey(const RunPlan &plan, const std::vector<std::string> &dosbox);

@@ -52,10 +52,9 @@ class LogFollower
 	size_t Copied = 0;
 };
 
-// The errorlevel the batch file wrote, once the line is whole: -1 before.
-static int LevelWritten(const std::string &folder)
+int LevelInFile(const std::string &path)
 {
-	std::ifstream file(PathOf(folder) / LevelName, std::ios::binary);
+	std::ifstream file(PathOf(path), std::ios::binary);
 	std::string text;
 	if (!file || !std::getline(file, text) || file.eof())
 		return -1;
@@ -106,7 +105,7 @@ DosRunResult RunInDosBox(const DosRunSettings &settings, LogReader &reader)
 			started = Clock::now();
 		else if (result.Started)
 			log.Look();
-		int level = LevelWritten(settings.Folder);
+		int level = LevelInFile(TextOf(PathOf(settings.Folder) / LevelName));
 		if (level >= 0) {
 			// The log was closed with the program's end; what is left of
 			// it is on the host.

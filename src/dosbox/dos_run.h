@@ -46,3 +46,7 @@ inline constexpr long DosBoxGraceMilliseconds = 5000;
 
 // Runs DOSBox and follows the log until the run ends.
 DosRunResult RunInDosBox(const DosRunSettings &settings, LogReader &reader);
+
+// The errorlevel a build's level file holds once its line is whole (its CR
+// LF written): -1 before, or when it holds no level.
+int LevelInFile(const std::string &path);

@@ -584,23 +584,6 @@ static int AskForBuild(const std::string &folder, int lock, const WarmSettings &
 	}
 }
 
-// The errorlevel in the build's level file once its line is whole; -1 before.
-static int LevelIn(const std::string &path)
-{
-	std::ifstream file(PathOf(path), std::ios::binary);
-	std::string text;
-	if (!file || !std::getline(file, text) || file.eof())
-		return -1;
-	int level = 0;
-	bool digits = false;
-	for (char c : text)
-		if (c >= '0' && c <= '9') {
-			level = level * 10 + (c - '0');
-			digits = true;
-		}
-	return digits && level <= 255 ? level : -1;
-}
-
 WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader &reader,
                     DosRunResult &result, std::string &folder, std::string &why)
 {
@@ -659,7 +642,7 @@ WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader
 			started = Clock::now();
 		else if (result.Started)
 			look();
-		int level = LevelIn(levelPath);
+		int level = LevelInFile(levelPath);
 		if (level >= 0) {
 			look();
 			result.End = DosRunEnd::Ended;
@@ -673,7 +656,7 @@ WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader
 		// A wait begun again with no errorlevel written: the build was
 		// lost (never run); DOSBox is not to be trusted.
 		std::string control = ReadControl(drive);
-		if (control.size() == ControlSize && control[0] == ControlWaiting && LevelIn(levelPath) < 0) {
+		if (control.size() == ControlSize && control[0] == ControlWaiting && LevelInFile(levelPath) < 0) {
 			close(socket);
 			if (!result.Started && copied == 0) {
 				why = "DOSBox lost the build";

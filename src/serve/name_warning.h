@@ -10,12 +10,6 @@
 
 #include <string>
 
-// Whether text is a DOS file name: an optional drive "X:", then parts of 8.3
-// names (a name of 1 to 8 characters, a '.' and 1 to 3 more) between '\',
-// none of the characters DOS keeps out of names. A banner or a program's
-// own line that only looks like a file field is none.
-bool IsDosFileName(std::string_view text);
-
 // The warning for the first file of set named by a DOS file name that is no
 // file here: the name, where it was looked for and the option that would
 // help (dir: where relative names start; drives: the drives' folders,

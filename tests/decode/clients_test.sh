@@ -117,6 +117,17 @@ END
 		-c 'compiler asmfilter' -c "silent make! $source/examples/session.log" -c "$show" -c 'qa!') \
 		>/dev/null || fail "vim ended with $? after :make"
 	expect "$work/quickfix.txt" <"$work/cgetfile.txt"
+	# Where the names lead nowhere, the decoder's own warning (and any line
+	# of the decoder's or the runner's) is an entry of text, not of a file
+	# named "asmfilter-decode".
+	mkdir -p "$work/nowhere"
+	(cd "$work/nowhere" && PATH="$bin:$PATH" "${vim[@]}" --cmd "let g:asmfilter_assembler = 'cat'" \
+		-c 'compiler asmfilter' -c "silent make! $source/examples/session.log" -c "$show" -c 'qa!') \
+		>/dev/null || fail "vim ended with $? after :make where no name leads to a file"
+	grep -q '^|0|0||[01]|asmfilter-decode: warning: ' "$work/nowhere/quickfix.txt" ||
+		fail "the decoder's warning is no entry of text: $(cat "$work/nowhere/quickfix.txt")"
+	! grep -q '^asmfilter-' "$work/nowhere/quickfix.txt" ||
+		fail "a line of the decoder's is an entry of a file: $(cat "$work/nowhere/quickfix.txt")"
 
 	# In the project's tree each entry's buffer is a file that exists.
 	make_tree

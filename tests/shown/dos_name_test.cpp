@@ -30,6 +30,11 @@ TEST(DosName, Table)
 	     "BER.ASM",
 	     true}, // CP437's Ü
 	    {"NW-Makroassembler2.0(C)1991", false},
+	    {"NW-Makroassembler 2.0 (C) 1991", false},
+	    {"LONGFILENAME.ASM", false},
+	    {"A..B", false},
+	    {"B:FLOPPY.ASM", true},
+	    {"A_1$~.MAC", true},
 	    {"Makroassembler", false},
 	    {"123456789.ASM", false},
 	    {"MAIN.ASMX", false},

@@ -79,6 +79,8 @@ unlet s:assembler s:options s:command
 " Anything else the pipeline prints (the decoder's own complaint about a
 " broken stream, say) stays in the list as text.
 CompilerSet errorformat=
+	\%+Gasmfilter-decode:\ %m,
+	\%+Gasmfilter-dosbox:\ %m,
 	\%f:%l:256:\ %trror:\ %m,
 	\%f:%l:256:\ %tarning:\ %m,
 	\%f:%l:256:\ %tote:\ %m,

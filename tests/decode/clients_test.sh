@@ -87,7 +87,7 @@ expect() {
 vim_quickfix() {
 	decode_sample >"$work/sample.txt"
 	# Each entry as FILE|LINE|COLUMN|TYPE|VALID|TEXT.
-	local entry='printf("%s|%d|%d|%s|%d|%s", bufname(e.bufnr), e.lnum, e.col, e.type, e.valid, e.text)'
+	local entry='printf("%s|%d|%d|%s|%d|%s", (e.bufnr ? bufname(e.bufnr) : ""), e.lnum, e.col, e.type, e.valid, e.text)'
 	local show="call writefile(map(getqflist(), {_, e -> $entry}), 'quickfix.txt')"
 	local vim=(vim -es -N -u NONE -i NONE --cmd 'set encoding=utf-8' --cmd "set rtp^=$source/editors/vim")
 	(cd "$work" && "${vim[@]}" -c 'compiler asmfilter' -c 'cgetfile sample.txt' -c "$show" -c 'qa!') ||
@@ -133,7 +133,7 @@ END
 	make_tree
 	(cd "$work/tree" && "$bin/asmfilter" <"$work/tree.log" | "$bin/asmfilter-decode" >"$work/tree.txt")
 	# Each entry as FILE|READABLE.
-	entry="bufname(e.bufnr) . '|' . filereadable(bufname(e.bufnr))"
+	entry="(e.bufnr ? bufname(e.bufnr) : '') . '|' . filereadable((e.bufnr ? bufname(e.bufnr) : ''))"
 	local readable="call writefile(map(getqflist(), {_, e -> $entry}), '$work/readable.txt')"
 	(cd "$work/tree" && "${vim[@]}" -c 'compiler asmfilter' -c "cgetfile $work/tree.txt" -c "$readable" -c 'qa!') ||
 		fail "vim ended with $? in the tree"
@@ -147,7 +147,7 @@ END
 	# The three line forms, relative and absolute, read with :cgetfile and
 	# with vim -q (the compiler chosen with --cmd, as its comment says).
 	make_forms
-	entry='printf("%s|%d|%d|%s|%d|%d|%s", bufname(e.bufnr), e.lnum, e.col, e.type, e.valid, filereadable(bufname(e.bufnr)), e.text)'
+	entry='printf("%s|%d|%d|%s|%d|%d|%s", (e.bufnr ? bufname(e.bufnr) : ""), e.lnum, e.col, e.type, e.valid, filereadable((e.bufnr ? bufname(e.bufnr) : "")), e.text)'
 	show="call writefile(map(getqflist(), {_, e -> $entry}), '$work/forms-quickfix.txt')"
 	(cd "$work/tree" && "${vim[@]}" -c 'compiler asmfilter' -c "cgetfile $work/forms.txt" -c "$show" -c 'qa!') ||
 		fail "vim ended with $? on the forms"
@@ -194,7 +194,7 @@ main.asm|5|0|e|1|1|Fehler : Symbol "START" doppelt definiert
 main.asm|6|0|w|1|1|Warnung : Sprungziel zu weit entfernt, langer Sprung erzeugt
 über.inc|3|0|w|1|1|Warnung (Makro INIT) : Operand wird auf 8 Bit gekürzt
 main.asm|8|0|n|1|1|Hinweis : Segment TEXT beginnt nicht auf Wortgrenze
-|0|0||0|0|asmfilter-decode: the command 'asmfilter-dosbox' ended with status 1
+|0|0||1|0|asmfilter-decode: the command 'asmfilter-dosbox' ended with status 1
 END
 	# Errors, a missing assembler and a clean build: the status, and the
 	# number of entries (none for the clean build: no summary line), with
@@ -232,7 +232,7 @@ inc/disk.inc
 set
 END
 	[ "$(cat "$work/status.txt")" = 1 ] && [ "$(grep -c '|1|1|' "$work/forms-quickfix.txt")" = 6 ] ||
-		fail "the second :make from inc/disk.inc: status $(cat "$work/status.txt"), $(cat "$work/forms-quickfix.txt")"
+		fail "the second :make from inc/disk.inc: status $(cat "$work/status.txt"), $(cat -A "$work/forms-quickfix.txt")"
 }
 
 emacs_compilation() {

@@ -37,7 +37,9 @@ void StartUnnumbered(UnnumberedFiles &files)
 // message followed it, and forgets it. Its text is the decoder's own words,
 // or its line's, from which its level and kind come as a message's do; a
 // file field that is no DOS file name makes it a note, a line such as the
-// assembler's banner rather than a fatal error.
+// assembler's banner rather than a fatal error. An empty one is the main
+// file before a main-file line named it (a DOS program's run-time error
+// first in the log), not a banner's words.
 static void TakeUnnumbered(UnnumberedFiles &files, std::string_view text, bool ownWords, MessageSink sink,
                            void *context)
 {
@@ -45,7 +47,7 @@ static void TakeUnnumbered(UnnumberedFiles &files, std::string_view text, bool o
 		return;
 	files.Pending = false;
 	std::string_view file(files.File, files.Length);
-	bool noFile = !IsDosFileName(file);
+	bool noFile = !file.empty() && !IsDosFileName(file);
 	Level level = noFile ? Level::Note : ownWords ? Level::Error : LevelOf(NoColumn, text);
 	ShownMessage message = {files.Offset,
 	                        file,

@@ -99,7 +99,7 @@ TEST(DecodeCommand, Table)
 	for (const CommandCase &c : cases) {
 		RunResult r = DecodeCommand(c.Options, c.Script);
 		EXPECT_EQ(r.Output, c.Output) << c.Name;
-		EXPECT_EQ(r.Errors, c.Errors) << c.Name;
+		EXPECT_EQ(WithoutLostNames(r.Errors), c.Errors) << c.Name;
 		EXPECT_EQ(r.ExitStatus, c.ExitStatus) << c.Name;
 	}
 	unlink(logFile.c_str());

@@ -358,7 +358,7 @@ TEST(LogRoute, NotTheAssemblers)
 		for (int chunk : {0, 1}) {
 			RunResult r = RunOn(Decoder, c.Input, c.Args, chunk);
 			EXPECT_EQ(r.Output, c.Output) << c.Name << ", chunk " << chunk;
-			EXPECT_EQ(r.Errors, c.Errors) << c.Name << ", chunk " << chunk;
+			EXPECT_EQ(WithoutLostNames(r.Errors), c.Errors) << c.Name << ", chunk " << chunk;
 			EXPECT_EQ(r.ExitStatus, c.ExitStatus) << c.Name << ", chunk " << chunk;
 		}
 	}

@@ -38,9 +38,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-// How often the runner looks at the kept DOSBox's drive during a build.
-static constexpr auto PollInterval = std::chrono::milliseconds(5);
-
 // The longest message either side sends.
 static constexpr DWORD MessageSize = 128;
 
@@ -179,24 +176,6 @@ static HANDLE MakePipe(const std::wstring &name, const std::string &sid, bool fi
 	    PIPE_UNLIMITED_INSTANCES, MessageSize, MessageSize, 0, &attributes);
 	LocalFree(descriptor);
 	return pipe;
-}
-
-// Writes bytes into a file, whole; false when it cannot.
-static bool PutFile(const std::string &path, const std::string &bytes)
-{
-	std::ofstream file(PathOf(path), std::ios::binary | std::ios::trunc);
-	file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-	file.close();
-	return static_cast<bool>(file);
-}
-
-// The control file's bytes, or fewer when it cannot be read.
-static std::string ReadControl(const std::string &drive)
-{
-	std::ifstream file(PathOf(drive + "/CONTROL.DAT"), std::ios::binary);
-	char bytes[ControlSize];
-	file.read(bytes, sizeof bytes);
-	return std::string(bytes, static_cast<size_t>(file.gcount()));
 }
 
 // ---- The keeper: its pipe handles are overlapped.
@@ -516,7 +495,7 @@ int KeeperMain(const std::vector<std::string> &args)
 	std::string key = TextOf(PathOf(keeper.Folder).filename());
 	keeper.Sid = UserSid();
 	keeper.Name = PipeName(keeper.Sid, key);
-	PutFile(keeper.Folder + "/pid", std::to_string(GetCurrentProcessId()) + "\n");
+	PutWarmFile(keeper.Folder + "/pid", std::to_string(GetCurrentProcessId()) + "\n");
 	// Not in the project folder, which may be removed meanwhile, nor in its
 	// own, which it removes as it ends: in the private folder.
 	SetCurrentDirectoryW(PathOf(keeper.Folder).parent_path().c_str());
@@ -667,21 +646,7 @@ static bool StartKeeper(const std::string &folder, HANDLE pipe, const WarmSettin
 		why = "DOSBox cannot mount " + drive;
 		return false;
 	}
-	std::string own = std::string(1, plan.Own) + ":\\";
-	bool written =
-	    PutFile(drive + "/FLUSH.COM",
-	            std::string(reinterpret_cast<const char *>(FlushCom), FlushComSize)) &&
-	    PutFile(drive + "/WAIT.COM", std::string(reinterpret_cast<const char *>(WaitCom), WaitComSize)) &&
-	    PutFile(drive + "/LEVEL.COM",
-	            std::string(reinterpret_cast<const char *>(LevelCom), LevelComSize)) &&
-	    PutFile(drive + "/PRESET.COM", "\xB8\xFF\x4C\xCD\x21") &&
-	    PutFile(drive + "/START.BAT", "@ECHO OFF\r\n" + own + "FLUSH.COM\r\n" + own + "LOOP.BAT\r\n") &&
-	    PutFile(drive + "/LOOP.BAT", LoopBatch(plan.Own)) &&
-	    PutFile(drive + "/JOB.BAT", "@ECHO OFF\r\n") &&
-	    PutFile(drive + "/CONTROL.DAT", std::string(ControlSize, '\0')) &&
-	    PutFile(folder + "/defaults.conf", "[cpu]\ncycles=max\n") &&
-	    PutFile(folder + "/kept.conf", DosBoxConf(drive, plan, "START.BAT")) &&
-	    PutFile(folder + "/root", plan.Root);
+	bool written = WriteKeptFiles(folder, plan);
 	if (!written) {
 		why = "cannot write the files of " + drive;
 		return false;
@@ -809,22 +774,27 @@ static HANDLE AskForBuild(const std::string &folder, const std::string &sid, con
 	}
 }
 
-// The errorlevel in the build's level file once its line is whole; -1 before.
-static int LevelIn(const std::string &path)
+namespace
 {
-	std::ifstream file(PathOf(path), std::ios::binary);
-	std::string text;
-	if (!file || !std::getline(file, text) || file.eof())
-		return -1;
-	int level = 0;
-	bool digits = false;
-	for (char c : text)
-		if (c >= '0' && c <= '9') {
-			level = level * 10 + (c - '0');
-			digits = true;
-		}
-	return digits && level <= 255 ? level : -1;
-}
+// The keeper's pipe, as the runner hears it during a build.
+class PipeLine : public KeeperLine
+{
+      public:
+	explicit PipeLine(HANDLE pipe) : Pipe(pipe) {}
+	bool Spoke() override { return ::Spoke(Pipe); }
+	std::string Receive() override { return ::Receive(Pipe); }
+	void Done() override { Send(Pipe, "done"); }
+	void Close() override
+	{
+		if (Pipe != INVALID_HANDLE_VALUE)
+			CloseHandle(Pipe);
+		Pipe = INVALID_HANDLE_VALUE;
+	}
+
+      private:
+	HANDLE Pipe;
+};
+} // namespace
 
 WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader &reader,
                     DosRunResult &result, std::string &folder, std::string &why)
@@ -838,104 +808,9 @@ WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader
 	HANDLE pipe = AskForBuild(folder, sid, settings, plan, number, why);
 	if (pipe == INVALID_HANDLE_VALUE)
 		return WarmOutcome::Cold;
-	std::string drive = folder + "/drive";
-	std::string logPath = drive + "/" + JobLogName(number);
-	std::string levelPath = drive + "/" + JobLevelName(number);
-	if (!PutFile(drive + "/JOB.BAT", JobBatch(plan, number))) {
-		CloseHandle(pipe);
-		why = "cannot write the build's batch file";
-		return WarmOutcome::Cold;
-	}
-	{
-		std::fstream control(PathOf(drive + "/CONTROL.DAT"),
-		                     std::ios::binary | std::ios::in | std::ios::out);
-		std::string go = GoRecord();
-		control.write(go.data(), static_cast<std::streamsize>(go.size()));
-		control.close();
-		if (!control) {
-			CloseHandle(pipe);
-			why = "cannot write the control file";
-			return WarmOutcome::Cold;
-		}
-	}
-	size_t copied = 0;
-	Clock::time_point started;
-	auto look = [&]() {
-		std::ifstream log(PathOf(logPath), std::ios::binary);
-		if (!log)
-			return false;
-		log.seekg(static_cast<std::streamoff>(copied));
-		char piece[8192];
-		while (log.read(piece, sizeof piece), log.gcount() > 0) {
-			size_t n = static_cast<size_t>(log.gcount());
-			reader.Take(piece, n);
-			copied += n;
-		}
-		return true;
-	};
-	for (;;) {
-		if (!result.Started && (result.Started = look()))
-			started = Clock::now();
-		else if (result.Started)
-			look();
-		int level = LevelIn(levelPath);
-		if (level >= 0) {
-			look();
-			result.End = DosRunEnd::Ended;
-			result.Level = level;
-			std::error_code failure;
-			std::filesystem::remove(PathOf(logPath), failure);
-			std::filesystem::remove(PathOf(levelPath), failure);
-			Send(pipe, "done");
-			CloseHandle(pipe);
-			return WarmOutcome::Ran;
-		}
-		// A wait begun again with no errorlevel written: the build was
-		// lost (never run); DOSBox is not to be trusted.
-		std::string control = ReadControl(drive);
-		if (control.size() == ControlSize && control[0] == ControlWaiting && LevelIn(levelPath) < 0) {
-			CloseHandle(pipe);
-			if (!result.Started && copied == 0) {
-				why = "DOSBox lost the build";
-				return WarmOutcome::Cold;
-			}
-			result.End = DosRunEnd::DosBoxEnded;
-			result.DosBoxStatus = 0;
-			return WarmOutcome::Ran;
-		}
-		if (Spoke(pipe)) {
-			std::string answer = Receive(pipe);
-			look();
-			// Before the program started (its log is made first), nothing
-			// of the build has run: a DOSBox that ended meanwhile had been
-			// ended while it waited (it is seen late through a launcher),
-			// and the build runs cold.
-			if (!result.Started && copied == 0) {
-				CloseHandle(pipe);
-				why = answer.rfind("ended ", 0) == 0 ? "the kept DOSBox had ended"
-				                                     : "the keeper went";
-				return WarmOutcome::Cold;
-			}
-			result.End = DosRunEnd::DosBoxEnded;
-			result.DosBoxStatus =
-			    answer.rfind("ended ", 0) == 0 ? std::atoi(answer.c_str() + 6) : -9;
-			// The keeper removes its folder once the runner has gone: DOSBox's
-			// last words are read before.
-			return WarmOutcome::Ran;
-		}
-		Clock::time_point now = Clock::now();
-		bool late = result.Started ? settings.TimeLimit > 0 &&
-		                                 now - started >= std::chrono::seconds(settings.TimeLimit)
-		                           : settings.StartLimit > 0 &&
-		                                 now - launched >= std::chrono::seconds(settings.StartLimit);
-		if (late || Interrupted() != 0) {
-			result.End = late ? DosRunEnd::TimedOut : DosRunEnd::Interrupted;
-			look();
-			CloseHandle(pipe); // the keeper ends DOSBox, and itself
-			return WarmOutcome::Ran;
-		}
-		std::this_thread::sleep_for(PollInterval);
-	}
+	PipeLine line(pipe);
+	return FollowWarmBuild(settings, plan, folder + "/drive", number, launched, line, reader, result,
+	                       why);
 }
 
 bool StopKeepers(const std::string &root, std::string &error)

@@ -4,9 +4,10 @@
 // stopped, in a batch loop on a drive of its own; later builds with the same
 // project folder, drives, configuration and DOSBox hand it their program and
 // skip DOSBox's start-up. The runner and the keeper speak through a socket in
-// a folder only the user can open. A build that cannot use a kept DOSBox (it
+// a folder only the user can open (POSIX) or a named pipe only the user can
+// open (Windows). A build that cannot use a kept DOSBox (it
 // is busy, broken, or the folder is not the user's alone) runs cold, as if
-// none were kept; one platform may keep none at all.
+// none were kept.
 #pragma once
 
 #include "dosbox/dos_run.h"

@@ -330,29 +330,31 @@ static std::string Watched(Keeper &keeper)
 	return std::string(keeper.Watch.Bytes, n);
 }
 
+// One argument of a command line, quoted as the C runtime splits it.
+static void AppendArgument(std::wstring &line, const std::wstring &arg)
+{
+	line += line.empty() ? L"\"" : L" \"";
+	size_t backslashes = 0;
+	for (wchar_t c : arg) {
+		if (c == L'\\') {
+			++backslashes;
+			continue;
+		}
+		line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+		backslashes = 0;
+		line += c;
+	}
+	line.append(2 * backslashes, L'\\');
+	line += L'"';
+}
+
 // Starts DOSBox in a job of the keeper's that ends it with the keeper, in
 // the keeper's folder, its output in dosbox.out.
 static bool StartKeptDosBox(Keeper &keeper, const std::vector<std::string> &argv)
 {
 	std::wstring line;
-	for (const std::string &arg : argv) {
-		std::wstring wide = WideOf(arg);
-		if (!line.empty())
-			line += L' ';
-		line += L'"';
-		size_t backslashes = 0;
-		for (wchar_t c : wide) {
-			if (c == L'\\') {
-				++backslashes;
-				continue;
-			}
-			line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-			backslashes = 0;
-			line += c;
-		}
-		line.append(2 * backslashes, L'\\');
-		line += L'"';
-	}
+	for (const std::string &arg : argv)
+		AppendArgument(line, WideOf(arg));
 	SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
 	HANDLE out = CreateFileW(WideOf(keeper.Folder + "/dosbox.out").c_str(), GENERIC_WRITE,
 	                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS, 0, nullptr);
@@ -609,24 +611,6 @@ static std::wstring SelfPath()
 	wchar_t path[32768];
 	DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
 	return n > 0 && n < sizeof path / sizeof path[0] ? std::wstring(path, n) : std::wstring();
-}
-
-// One argument of a command line, quoted as the C runtime splits it.
-static void AppendArgument(std::wstring &line, const std::wstring &arg)
-{
-	line += line.empty() ? L"\"" : L" \"";
-	size_t backslashes = 0;
-	for (wchar_t c : arg) {
-		if (c == L'\\') {
-			++backslashes;
-			continue;
-		}
-		line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-		backslashes = 0;
-		line += c;
-	}
-	line.append(2 * backslashes, L'\\');
-	line += L'"';
 }
 
 // Lays out a new keeper's folder and starts it detached, handing it the

@@ -7,7 +7,8 @@
 # cold when ASMFILTER_DOSBOX_SAY_COLD is set, which tells a warm build from a
 # cold one here) and gives a cold build's bytes and errorlevel; a file made
 # on the host between builds is seen; a kept DOSBox killed between builds is
-# replaced; --stop ends the keeper and its DOSBox, and its folder goes.
+# replaced; a build beside a running one runs cold; Ctrl-C, the idle limit
+# and --stop end the keeper and its DOSBox, and its folder goes.
 #
 # Not checked: that the waiting DOSBox is suspended. The keeper suspends the
 # process it started, which under Wine is the launcher; the Linux DOSBox
@@ -84,8 +85,12 @@ nasm -f bin -o "$project/ASM.COM" "$source/tests/dosbox/standin.asm" || {
 	echo "FAIL: nasm could not build the stand-in" >&2
 	exit 1
 }
-printf '; Testprogramm\r\n;!Fehler : Unbekannter Befehl "MOVX"\r\n;!Warnung : Port 3F2 wird nur gelesen\r\n' \
-	>"$project/main.asm"
+# The project's first source, made again below.
+main_asm() {
+	printf '; Testprogramm\r\n;!Fehler : Unbekannter Befehl "MOVX"\r\n;!Warnung : Port 3F2 wird nur gelesen\r\n' \
+		>"$project/main.asm"
+}
+main_asm
 
 # Runs the runner under Wine in the project folder: its output in
 # $work/out, its errors in $work/err, its status in $status.
@@ -148,7 +153,37 @@ run ASM.COM MAIN.ASM
 [ "$status" -eq 0 ] && [ -z "$(said)" ] || fail "the build after the replaced DOSBox was not warm: $status $(said)"
 [ -n "$(keepers)" ] && [ "$(keepers)" != "$keeper" ] || fail "the killed DOSBox's keeper was not replaced: $(keepers)"
 
+# Two builds at once never share: while a build runs in the kept DOSBox
+# (a program that never ends), another runs cold and gives what it should;
+# Ctrl-C ends the first, and with it the kept DOSBox.
+main_asm
+(cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
+	>"$work/hung.out" 2>"$work/hung.err") &
+hung=$!
+for _ in $(seq 600); do
+	[ -n "$(ls "$(keeper_folder)"/drive/O*.LOG 2>/dev/null)" ] && break
+	sleep 0.1
+done
+run ASM.COM /E:37 MAIN.ASM
+[ "$status" -eq 37 ] && timeless "$work/out" | cmp -s - "$work/cold37" ||
+	fail "a build beside a running one: $status $(cat "$work/err")"
+said | grep -q 'this build runs cold: .*busy' || fail "a build beside a running one was not cold: $(said)"
+kill -INT "$hung"
+wait "$hung"
+status=$?
+[ "$status" -eq 130 ] && grep -q $'^ Durchlauf 1\r$' "$work/hung.out" ||
+	fail "Ctrl-C, warm: $status $(cat -A "$work/hung.out" "$work/hung.err")"
+wait_all_gone || fail "Ctrl-C left running: $(keepers) $(dosboxes)"
+
+# The idle limit ends the keeper and its DOSBox.
+run --idle-limit 1 ASM.COM MAIN.ASM
+[ "$status" -eq 1 ] && [ -z "$(said)" ] && [ -n "$(keepers)" ] || fail "a build with an idle limit: $status $(said)"
+wait_all_gone || fail "the idle limit left running: $(keepers) $(dosboxes)"
+[ "$(keeper_folder)" = "$private/none" ] || fail "the idle limit left the keeper's folder: $(keeper_folder)"
+
 # --stop ends the keeper and its DOSBox, and its folder goes.
+run ASM.COM MAIN.ASM
+[ "$status" -eq 1 ] && [ -n "$(keepers)" ] || fail "no keeper to stop: $status $(said)"
 (cd "$project" && "${wine[@]}" "$win/asmfilter-dosbox.exe" --stop) >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] && [ ! -s "$work/out" ] || fail "--stop ended with $status: $(cat "$work/out" "$work/err")"

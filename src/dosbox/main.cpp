@@ -366,11 +366,11 @@ static int Main(const std::vector<std::string> &args)
 
 int main(int argc, char **argv)
 {
+	HostArguments(argc, argv);
 	// The keeper of a kept DOSBox: this program started again by itself.
 	if (argc > 1 && std::strcmp(argv[1], "--keeper") == 0)
 		return KeeperMain(std::vector<std::string>(argv + 1, argv + argc));
 	WatchInterrupts();
-	HostArguments(argc, argv);
 	std::vector<std::string> args(argv + 1, argv + argc);
 	return Main(args);
 }

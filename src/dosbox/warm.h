@@ -4,14 +4,16 @@
 // stopped, in a batch loop on a drive of its own; later builds with the same
 // project folder, drives, configuration and DOSBox hand it their program and
 // skip DOSBox's start-up. The runner and the keeper speak through a socket in
-// a folder only the user can open. A build that cannot use a kept DOSBox (it
+// a folder only the user can open (POSIX) or a named pipe only the user can
+// open (Windows). A build that cannot use a kept DOSBox (it
 // is busy, broken, or the folder is not the user's alone) runs cold, as if
-// none were kept; one platform may keep none at all.
+// none were kept.
 #pragma once
 
 #include "dosbox/dos_run.h"
 #include "dosbox/run_files.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -81,3 +83,43 @@ std::string GoRecord();
 
 // The key of a kept DOSBox: what makes two builds share one.
 std::string KeeperKey(const RunPlan &plan, const std::vector<std::string> &dosbox);
+
+// Writes bytes into a file, whole; false when it cannot.
+bool PutWarmFile(const std::string &path, const std::string &bytes);
+
+// The control file's bytes in the folder drive, or fewer when it cannot be
+// read.
+std::string ReadControl(const std::string &drive);
+
+// Writes a new keeper's files into its folder (made, with its "drive"
+// folder): the drive's programs and batch files, DOSBox's settings and the
+// project folder's name; false when one cannot be written.
+bool WriteKeptFiles(const std::string &folder, const RunPlan &plan);
+
+// The runner's side of a warm build (warm_follow.cpp).
+
+// The keeper as the runner hears it during a build: a socket on POSIX, a
+// named pipe on Windows.
+class KeeperLine
+{
+      public:
+	virtual ~KeeperLine() = default;
+	// True when the keeper said something, or has gone.
+	virtual bool Spoke() = 0;
+	// What the keeper said; empty when it has gone.
+	virtual std::string Receive() = 0;
+	// Tells the keeper the program has ended and DOSBox may be kept.
+	virtual void Done() = 0;
+	// Lets the keeper go (it ends DOSBox unless Done came first).
+	virtual void Close() = 0;
+};
+
+// Hands build number to the kept DOSBox that waits (its batch file, then the
+// control record) and follows its log until the program ends, the time
+// limit passes, DOSBox ends, or an interrupt comes; launched is when the
+// runner asked for the build. Cold when nothing of the build ran (why says
+// why). The line is closed but when DOSBox ended during the build: the
+// keeper then keeps its last words until the runner has gone.
+WarmOutcome FollowWarmBuild(const WarmSettings &settings, const RunPlan &plan, const std::string &drive,
+                            unsigned long number, std::chrono::steady_clock::time_point launched,
+                            KeeperLine &line, LogReader &reader, DosRunResult &result, std::string &why);

@@ -146,3 +146,42 @@ std::string KeeperKey(const RunPlan &plan, const std::vector<std::string> &dosbo
 	digits[16] = 0;
 	return digits;
 }
+
+bool PutWarmFile(const std::string &path, const std::string &bytes)
+{
+	std::ofstream file(PathOf(path), std::ios::binary | std::ios::trunc);
+	file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	file.close();
+	return static_cast<bool>(file);
+}
+
+std::string ReadControl(const std::string &drive)
+{
+	std::ifstream file(PathOf(drive + "/CONTROL.DAT"), std::ios::binary);
+	char bytes[ControlSize];
+	file.read(bytes, sizeof bytes);
+	return std::string(bytes, static_cast<size_t>(file.gcount()));
+}
+
+// START.BAT runs FLUSH.COM once and then the loop; JOB.BAT does nothing
+// until a build writes its own; the control file waits for WAIT.COM.
+bool WriteKeptFiles(const std::string &folder, const RunPlan &plan)
+{
+	std::string drive = folder + "/drive";
+	std::string own = std::string(1, plan.Own) + ":\\";
+	auto bytesOf = [](const unsigned char *bytes, size_t n) {
+		return std::string(reinterpret_cast<const char *>(bytes), n);
+	};
+	return PutWarmFile(drive + "/FLUSH.COM", bytesOf(FlushCom, FlushComSize)) &&
+	       PutWarmFile(drive + "/WAIT.COM", bytesOf(WaitCom, WaitComSize)) &&
+	       PutWarmFile(drive + "/LEVEL.COM", bytesOf(LevelCom, LevelComSize)) &&
+	       PutWarmFile(drive + "/PRESET.COM", "\xB8\xFF\x4C\xCD\x21") &&
+	       PutWarmFile(drive + "/START.BAT",
+	                   "@ECHO OFF\r\n" + own + "FLUSH.COM\r\n" + own + "LOOP.BAT\r\n") &&
+	       PutWarmFile(drive + "/LOOP.BAT", LoopBatch(plan.Own)) &&
+	       PutWarmFile(drive + "/JOB.BAT", "@ECHO OFF\r\n") &&
+	       PutWarmFile(drive + "/CONTROL.DAT", std::string(ControlSize, '\0')) &&
+	       PutWarmFile(folder + "/defaults.conf", "[cpu]\ncycles=max\n") &&
+	       PutWarmFile(folder + "/kept.conf", DosBoxConf(drive, plan, "START.BAT")) &&
+	       PutWarmFile(folder + "/root", plan.Root);
+}

@@ -34,15 +34,11 @@
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char **environ;
 
 using Clock = std::chrono::steady_clock;
-
-// How often the runner looks at the kept DOSBox's drive during a build.
-static constexpr auto PollInterval = std::chrono::milliseconds(5);
 
 // ---- Both sides.
 
@@ -116,24 +112,6 @@ static std::string ReceiveLine(int socket, int milliseconds)
 			return {};
 		line += c;
 	}
-}
-
-// Writes bytes into a file of the folder, whole; false when it cannot.
-static bool PutFile(const std::string &path, const std::string &bytes)
-{
-	std::ofstream file(PathOf(path), std::ios::binary | std::ios::trunc);
-	file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-	file.close();
-	return static_cast<bool>(file);
-}
-
-// The control file's bytes, or fewer when it cannot be read.
-static std::string ReadControl(const std::string &drive)
-{
-	std::ifstream file(PathOf(drive + "/CONTROL.DAT"), std::ios::binary);
-	char bytes[ControlSize];
-	file.read(bytes, sizeof bytes);
-	return std::string(bytes, static_cast<size_t>(file.gcount()));
 }
 
 // ---- The keeper.
@@ -343,7 +321,7 @@ int KeeperMain(const std::vector<std::string> &args)
 	closefrom(5);
 	Keeper keeper;
 	keeper.Folder = args[1];
-	PutFile(keeper.Folder + "/pid", std::to_string(getpid()) + "\n");
+	PutWarmFile(keeper.Folder + "/pid", std::to_string(getpid()) + "\n");
 	keeper.Drive = keeper.Folder + "/drive";
 	keeper.IdleLimit = std::atol(args[2].c_str());
 	// Not in the project folder: it may be removed or unmounted meanwhile.
@@ -432,21 +410,7 @@ static bool StartKeeper(const std::string &folder, int lock, const WarmSettings 
 		why = "DOSBox cannot mount " + drive;
 		return false;
 	}
-	std::string own = std::string(1, plan.Own) + ":\\";
-	std::string control(ControlSize, '\0');
-	bool written =
-	    PutFile(drive + "/FLUSH.COM",
-	            std::string(reinterpret_cast<const char *>(FlushCom), FlushComSize)) &&
-	    PutFile(drive + "/WAIT.COM", std::string(reinterpret_cast<const char *>(WaitCom), WaitComSize)) &&
-	    PutFile(drive + "/LEVEL.COM",
-	            std::string(reinterpret_cast<const char *>(LevelCom), LevelComSize)) &&
-	    PutFile(drive + "/PRESET.COM", "\xB8\xFF\x4C\xCD\x21") &&
-	    PutFile(drive + "/START.BAT", "@ECHO OFF\r\n" + own + "FLUSH.COM\r\n" + own + "LOOP.BAT\r\n") &&
-	    PutFile(drive + "/LOOP.BAT", LoopBatch(plan.Own)) &&
-	    PutFile(drive + "/JOB.BAT", "@ECHO OFF\r\n") && PutFile(drive + "/CONTROL.DAT", control) &&
-	    PutFile(folder + "/defaults.conf", "[cpu]\ncycles=max\n") &&
-	    PutFile(folder + "/kept.conf", DosBoxConf(drive, plan, "START.BAT")) &&
-	    PutFile(folder + "/root", plan.Root);
+	bool written = WriteKeptFiles(folder, plan);
 	if (!written) {
 		why = "cannot write the files of " + drive;
 		return false;
@@ -584,6 +548,32 @@ static int AskForBuild(const std::string &folder, int lock, const WarmSettings &
 	}
 }
 
+namespace
+{
+// The keeper's socket, as the runner hears it during a build.
+class SocketLine : public KeeperLine
+{
+      public:
+	explicit SocketLine(int socket) : Socket(socket) {}
+	bool Spoke() override
+	{
+		pollfd one{Socket, POLLIN, 0};
+		return poll(&one, 1, 0) > 0;
+	}
+	std::string Receive() override { return ReceiveLine(Socket, 1000); }
+	void Done() override { SendLine(Socket, "done"); }
+	void Close() override
+	{
+		if (Socket >= 0)
+			close(Socket);
+		Socket = -1;
+	}
+
+      private:
+	int Socket;
+};
+} // namespace
+
 WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader &reader,
                     DosRunResult &result, std::string &folder, std::string &why)
 {
@@ -602,99 +592,9 @@ WarmOutcome RunWarm(const WarmSettings &settings, const RunPlan &plan, LogReader
 	close(lock);
 	if (socket < 0)
 		return WarmOutcome::Cold;
-	std::string drive = folder + "/drive";
-	std::string logPath = drive + "/" + JobLogName(number);
-	std::string levelPath = drive + "/" + JobLevelName(number);
-	if (!PutFile(drive + "/JOB.BAT", JobBatch(plan, number))) {
-		close(socket);
-		why = "cannot write the build's batch file";
-		return WarmOutcome::Cold;
-	}
-	{
-		std::fstream control(PathOf(drive + "/CONTROL.DAT"),
-		                     std::ios::binary | std::ios::in | std::ios::out);
-		std::string go = GoRecord();
-		control.write(go.data(), static_cast<std::streamsize>(go.size()));
-		control.close();
-		if (!control) {
-			close(socket);
-			why = "cannot write the control file";
-			return WarmOutcome::Cold;
-		}
-	}
-	size_t copied = 0;
-	Clock::time_point started;
-	auto look = [&]() {
-		std::ifstream log(PathOf(logPath), std::ios::binary);
-		if (!log)
-			return false;
-		log.seekg(static_cast<std::streamoff>(copied));
-		char piece[8192];
-		while (log.read(piece, sizeof piece), log.gcount() > 0) {
-			size_t n = static_cast<size_t>(log.gcount());
-			reader.Take(piece, n);
-			copied += n;
-		}
-		return true;
-	};
-	for (;;) {
-		if (!result.Started && (result.Started = look()))
-			started = Clock::now();
-		else if (result.Started)
-			look();
-		int level = LevelInFile(levelPath);
-		if (level >= 0) {
-			look();
-			result.End = DosRunEnd::Ended;
-			result.Level = level;
-			unlink(logPath.c_str());
-			unlink(levelPath.c_str());
-			SendLine(socket, "done");
-			close(socket);
-			return WarmOutcome::Ran;
-		}
-		// A wait begun again with no errorlevel written: the build was
-		// lost (never run); DOSBox is not to be trusted.
-		std::string control = ReadControl(drive);
-		if (control.size() == ControlSize && control[0] == ControlWaiting && LevelInFile(levelPath) < 0) {
-			close(socket);
-			if (!result.Started && copied == 0) {
-				why = "DOSBox lost the build";
-				return WarmOutcome::Cold;
-			}
-			result.End = DosRunEnd::DosBoxEnded;
-			result.DosBoxStatus = 0;
-			return WarmOutcome::Ran;
-		}
-		pollfd one{socket, POLLIN, 0};
-		if (poll(&one, 1, 0) > 0) {
-			std::string answer = ReceiveLine(socket, 1000);
-			look();
-			if (!result.Started && copied == 0 && answer.rfind("ended ", 0) != 0) {
-				close(socket);
-				why = "the keeper went";
-				return WarmOutcome::Cold;
-			}
-			result.End = DosRunEnd::DosBoxEnded;
-			result.DosBoxStatus =
-			    answer.rfind("ended ", 0) == 0 ? std::atoi(answer.c_str() + 6) : -9;
-			// The keeper removes its folder once the runner has gone: DOSBox's
-			// last words are read before.
-			return WarmOutcome::Ran;
-		}
-		Clock::time_point now = Clock::now();
-		bool late = result.Started ? settings.TimeLimit > 0 &&
-		                                 now - started >= std::chrono::seconds(settings.TimeLimit)
-		                           : settings.StartLimit > 0 &&
-		                                 now - launched >= std::chrono::seconds(settings.StartLimit);
-		if (late || Interrupted() != 0) {
-			result.End = late ? DosRunEnd::TimedOut : DosRunEnd::Interrupted;
-			look();
-			close(socket); // the keeper ends DOSBox, and itself
-			return WarmOutcome::Ran;
-		}
-		std::this_thread::sleep_for(PollInterval);
-	}
+	SocketLine line(socket);
+	return FollowWarmBuild(settings, plan, folder + "/drive", number, launched, line, reader, result,
+	                       why);
 }
 
 bool StopKeepers(const std::string &root, std::string &error)

@@ -8,7 +8,8 @@
 # assembler's output bytes and errorlevel against the Linux runner's, the
 # time limit, Ctrl-C, and a runner killed from outside (its job ends DOSBox,
 # and the next run removes the folder it left). The project folder has a
-# space in its name.
+# space in its name. The builds with DOSBox run with --cold: the DOSBox kept
+# between builds has its own test (dosbox_warm_test.sh).
 #
 #   dosbox_runner_test.sh WINDOWS_BIN LINUX_BUILD SOURCE LAUNCHER_DIR WINE_COMMAND...
 #
@@ -107,7 +108,7 @@ dosbox="Z:$(printf '%s' "$launcher/dosbox.exe" | tr / '\\')"
 
 # End to end: the bytes and the errorlevel of the Linux runner.
 for level in 0 37; do
-	run --dosbox "$dosbox" ASM.COM "/E:$level" MAIN.ASM
+	run --cold --dosbox "$dosbox" ASM.COM "/E:$level" MAIN.ASM
 	(cd "$project" && "$linux/asmfilter-dosbox" ASM.COM "/E:$level" MAIN.ASM) >"$work/linux" 2>/dev/null
 	[ "$status" -eq "$level" ] || fail "/E:$level ended with $status: $(cat "$work/err")"
 	sed 's/[0-9.]* Sekunden/T Sekunden/' "$work/out" >"$work/windows.t"
@@ -123,14 +124,14 @@ done
 	fail "DOSBox's own output landed in the project: $(ls "$project")"
 
 # DOSBox found on PATH, as a user's installed one is.
-(cd "$project" && WINEPATH="${dosbox%\\dosbox.exe}" "${wine[@]}" "$win/asmfilter-dosbox.exe" ASM.COM /E:2 MAIN.ASM) \
+(cd "$project" && WINEPATH="${dosbox%\\dosbox.exe}" "${wine[@]}" "$win/asmfilter-dosbox.exe" --cold ASM.COM /E:2 MAIN.ASM) \
 	>"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 2 ] && grep -q $'^Assembliere MAIN.ASM\r$' "$work/out" ||
 	fail "DOSBox from PATH: $status $(cat "$work/err")"
 
 # The time limit: 124, said in one line, the log so far, nothing left.
-run --dosbox "$dosbox" --time-limit 2 ASM.COM /H MAIN.ASM
+run --cold --dosbox "$dosbox" --time-limit 2 ASM.COM /H MAIN.ASM
 [ "$status" -eq 124 ] && [ "$(said | wc -l)" -eq 1 ] && said | grep -q 'had not ended 2 s after it started' ||
 	fail "the time limit: $status $(cat "$work/err")"
 grep -q $'^ Durchlauf 1\r$' "$work/out" || fail "the time limit: the log so far is not written: $(cat -A "$work/out")"
@@ -154,7 +155,7 @@ dosboxes() {
 
 # Ctrl-C (SIGINT to the Wine process, which Wine hands the console's
 # handler): 130, DOSBox ended, the folder removed.
-(cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
+(cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --cold --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
 	>"$work/out" 2>"$work/err") &
 runner=$!
 wait_for_program || fail "Ctrl-C: the program never started"
@@ -167,7 +168,7 @@ status=$?
 
 # Killed from outside (as a job that ends it, or its parent's death): the
 # job ends DOSBox; the folder is left, and the next run removes it.
-(cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
+(cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --cold --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
 	>/dev/null 2>&1) &
 runner=$!
 wait_for_program || fail "a killed runner: the program never started"
@@ -179,7 +180,7 @@ for _ in $(seq 300); do
 done
 [ -z "$(dosboxes)" ] || fail "a killed runner left DOSBox running: $(dosboxes)"
 [ -n "$(runner_folders)" ] || fail "a killed runner removed its folder (it cannot have)"
-run --dosbox "$dosbox" ASM.COM MAIN.ASM
+run --cold --dosbox "$dosbox" ASM.COM MAIN.ASM
 [ "$status" -eq 1 ] || fail "the run after a killed one ended with $status: $(cat "$work/err")"
 [ -z "$(runner_folders)" ] || fail "the folder of a killed run is still there: $(runner_folders)"
 

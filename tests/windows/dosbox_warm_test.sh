@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A DOSBox kept warm between builds by the Windows runner, under Wine, end to
+# end through the test launcher (tests/windows/dosbox_launcher/, a dosbox.exe
+# that runs Linux's DOSBox and waits for it): the first build starts the
+# keeper, the second runs in its DOSBox (the runner says why a build ran
+# cold when ASMFILTER_DOSBOX_SAY_COLD is set, which tells a warm build from a
+# cold one here) and gives a cold build's bytes and errorlevel; a file made
+# on the host between builds is seen; a kept DOSBox killed between builds is
+# replaced; a build beside a running one runs cold; Ctrl-C, the idle limit
+# and --stop end the keeper and its DOSBox, and its folder goes.
+#
+# Not checked: that the waiting DOSBox is suspended. The keeper suspends the
+# process it started, which under Wine is the launcher; the Linux DOSBox
+# behind it cannot be suspended from Windows and keeps running WAIT.COM's
+# loop meanwhile.
+#
+#   dosbox_warm_test.sh WINDOWS_BIN SOURCE LAUNCHER_DIR WINE_COMMAND...
+#
+# Needs nasm.
+set -uo pipefail
+win=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+launcher=$(cd "$3" && pwd)
+shift 3
+wine=("$@")
+
+work=$(mktemp -d)
+failures=0
+fail() {
+	echo "FAIL: $*" >&2
+	failures=$((failures + 1))
+}
+
+prefix=
+for word in "${wine[@]}"; do
+	case $word in
+	WINEPREFIX=*) prefix=${word#WINEPREFIX=} ;;
+	esac
+done
+dosbox="Z:$(printf '%s' "$launcher/dosbox.exe" | tr / '\\')"
+# The project's name is this run's own, so that its keeper is told from
+# any other.
+project="$work/warm project $$"
+mkdir -p "$project"
+private=$(ls -d "$prefix"/drive_c/users/*/AppData/Local 2>/dev/null | head -n 1)/asmfilter
+
+# The keepers of this test's project (their Linux process numbers).
+keepers() {
+	pgrep -f -- "asmfilter-dosbox.exe --keeper .*$(basename "$(keeper_folder)")" 2>/dev/null || true
+}
+# The kept DOSBox's folder in the private folder, by its project.
+keeper_folder() {
+	local root
+	for root in "$private"/*/root; do
+		[ -f "$root" ] && grep -q "warm project $$" "$root" && dirname "$root" && return
+	done
+	echo "$private/none"
+}
+# The Linux DOSBox processes the launcher runs for this prefix.
+dosboxes() {
+	pgrep -f "^/usr/bin/dosbox .*$prefix/" || true
+}
+# Waits until none of this test's keepers and no DOSBox of the prefix runs
+# (a guard of 60 s against hanging: the launcher's DOSBox ends a moment after
+# the launcher).
+wait_all_gone() {
+	local _
+	for _ in $(seq 600); do
+		[ -z "$(keepers)$(dosboxes)" ] && return 0
+		sleep 0.1
+	done
+	return 1
+}
+# Ends what the test leaves, whatever failed: the keeper asked to stop.
+cleanup() {
+	(cd "$project" 2>/dev/null && "${wine[@]}" "$win/asmfilter-dosbox.exe" --stop >/dev/null 2>&1)
+	local pid
+	for pid in $(keepers); do kill -KILL "$pid" 2>/dev/null; done
+	rm -rf "$work"
+}
+trap cleanup EXIT
+
+nasm -f bin -o "$project/ASM.COM" "$source/tests/dosbox/standin.asm" || {
+	echo "FAIL: nasm could not build the stand-in" >&2
+	exit 1
+}
+# The project's first source, made again below.
+main_asm() {
+	printf '; Testprogramm\r\n;!Fehler : Unbekannter Befehl "MOVX"\r\n;!Warnung : Port 3F2 wird nur gelesen\r\n' \
+		>"$project/main.asm"
+}
+main_asm
+
+# Runs the runner under Wine in the project folder: its output in
+# $work/out, its errors in $work/err, its status in $status.
+run() {
+	(cd "$project" && ASMFILTER_DOSBOX_SAY_COLD=1 "${wine[@]}" "$win/asmfilter-dosbox.exe" --dosbox "$dosbox" "$@") \
+		>"$work/out" 2>"$work/err"
+	status=$?
+}
+# The runner's own lines on standard error.
+said() {
+	grep '^asmfilter-dosbox: ' "$work/err"
+}
+# The log without the time the stand-in took, which is the clock's.
+timeless() {
+	LC_ALL=C sed 's/[0-9.]* Sekunden/T Sekunden/' "$1"
+}
+
+# Cold builds first, the ones to compare with.
+for level in 0 37; do
+	run --cold ASM.COM "/E:$level" MAIN.ASM
+	[ "$status" -eq "$level" ] || fail "the cold build /E:$level ended with $status: $(cat "$work/err")"
+	timeless "$work/out" >"$work/cold$level"
+done
+grep -q $'^Assembliere MAIN.ASM\r$' "$work/cold0" || fail "the cold build wrote no log: $(cat -A "$work/cold0")"
+[ -z "$(keepers)" ] || fail "--cold started a keeper"
+
+# The first build starts the keeper and runs in its DOSBox; the next ones
+# run there too.
+for build in first second third; do
+	for level in 0 37; do
+		run ASM.COM "/E:$level" MAIN.ASM
+		[ "$status" -eq "$level" ] || fail "the $build build /E:$level ended with $status: $(cat "$work/err")"
+		timeless "$work/out" | cmp -s - "$work/cold$level" ||
+			fail "the $build build /E:$level is not the cold one's: $(cat -A "$work/out")"
+		[ -z "$(said)" ] || fail "the $build build /E:$level said: $(said)"
+	done
+	[ "$build" = first ] && keeper=$(keepers)
+done
+[ -n "$keeper" ] && [ "$(echo "$keeper" | wc -w)" -eq 1 ] || fail "not one keeper after the builds: '$keeper'"
+[ "$(keepers)" = "$keeper" ] || fail "the later builds had another keeper: $(keepers)"
+[ -f "$project/MAIN.OBJ" ] || fail "a warm build's MAIN.OBJ is not on the host"
+[ -z "$(ls "$project" | grep -i -e '^stdout.txt$' -e '^stderr.txt$')" ] ||
+	fail "DOSBox's own output landed in the project: $(ls "$project")"
+
+# A file made on the host between builds, after DOSBox listed the folder.
+printf 'INCLUDE NEU.INC\r\n' >"$project/main.asm"
+printf ';!Warnung : neu\r\n' >"$project/neu.inc"
+run ASM.COM MAIN.ASM
+[ "$status" -eq 0 ] && grep -q 'NEU.INC : Warnung in Zeile 1 : neu' "$work/out" ||
+	fail "a file made between builds: $status $(cat "$work/out" "$work/err")"
+[ -z "$(said)" ] && [ "$(keepers)" = "$keeper" ] || fail "the build of a new file was not warm: $(said)"
+
+# A kept DOSBox killed while it waits is replaced: the next build gives
+# what it should.
+for pid in $(dosboxes); do kill -KILL "$pid"; done
+run ASM.COM MAIN.ASM
+[ "$status" -eq 0 ] && grep -q 'NEU.INC : Warnung in Zeile 1 : neu' "$work/out" ||
+	fail "the build after a killed DOSBox: $status $(cat "$work/out" "$work/err")"
+run ASM.COM MAIN.ASM
+[ "$status" -eq 0 ] && [ -z "$(said)" ] || fail "the build after the replaced DOSBox was not warm: $status $(said)"
+[ -n "$(keepers)" ] && [ "$(keepers)" != "$keeper" ] || fail "the killed DOSBox's keeper was not replaced: $(keepers)"
+
+# Two builds at once never share: while a build runs in the kept DOSBox
+# (a program that never ends), another runs cold and gives what it should;
+# Ctrl-C ends the first, and with it the kept DOSBox.
+main_asm
+(cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
+	>"$work/hung.out" 2>"$work/hung.err") &
+hung=$!
+for _ in $(seq 600); do
+	[ -n "$(ls "$(keeper_folder)"/drive/O*.LOG 2>/dev/null)" ] && break
+	sleep 0.1
+done
+run ASM.COM /E:37 MAIN.ASM
+[ "$status" -eq 37 ] && timeless "$work/out" | cmp -s - "$work/cold37" ||
+	fail "a build beside a running one: $status $(cat "$work/err")"
+said | grep -q 'this build runs cold: .*busy' || fail "a build beside a running one was not cold: $(said)"
+kill -INT "$hung"
+wait "$hung"
+status=$?
+[ "$status" -eq 130 ] && grep -q $'^ Durchlauf 1\r$' "$work/hung.out" ||
+	fail "Ctrl-C, warm: $status $(cat -A "$work/hung.out" "$work/hung.err")"
+wait_all_gone || fail "Ctrl-C left running: $(keepers) $(dosboxes)"
+
+# The idle limit ends the keeper and its DOSBox.
+run --idle-limit 1 ASM.COM MAIN.ASM
+[ "$status" -eq 1 ] && [ -z "$(said)" ] && [ -n "$(keepers)" ] || fail "a build with an idle limit: $status $(said)"
+wait_all_gone || fail "the idle limit left running: $(keepers) $(dosboxes)"
+[ "$(keeper_folder)" = "$private/none" ] || fail "the idle limit left the keeper's folder: $(keeper_folder)"
+
+# --stop ends the keeper and its DOSBox, and its folder goes.
+run ASM.COM MAIN.ASM
+[ "$status" -eq 1 ] && [ -n "$(keepers)" ] || fail "no keeper to stop: $status $(said)"
+(cd "$project" && "${wine[@]}" "$win/asmfilter-dosbox.exe" --stop) >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$work/out" ] || fail "--stop ended with $status: $(cat "$work/out" "$work/err")"
+wait_all_gone || fail "--stop left running: $(keepers) $(dosboxes)"
+[ "$(keeper_folder)" = "$private/none" ] || fail "--stop left the keeper's folder: $(keeper_folder)"
+
+[ "$failures" -eq 0 ] || {
+	echo "FAIL: $failures checks failed" >&2
+	exit 1
+}
+echo "the Windows runner's kept DOSBox under Wine: ok"

@@ -338,10 +338,14 @@ while IFS='|' read -r name options command expected words; do
 	case $name in
 	messages* | stream*) cmp -s "$work/cmd.out" "$work/linux.out" || ok=0 ;;
 	esac
+	# The warning that the log's names lead to no file here is not what
+	# this table is about (the names tests check it).
+	tr -d '\r' <"$work/cmd.err" | grep -v '^asmfilter-decode: warning: .* its messages name no host file' \
+		>"$work/cmd.said"
 	if [ -n "$words" ]; then
-		[ "$(tr -d '\r' <"$work/cmd.err")" = "asmfilter-decode: $words" ] || ok=0
+		[ "$(cat "$work/cmd.said")" = "asmfilter-decode: $words" ] || ok=0
 	else
-		[ ! -s "$work/cmd.err" ] || ok=0
+		[ ! -s "$work/cmd.said" ] || ok=0
 	fi
 	[ "$ok" -eq 1 ] && pass || fail "-- $command in cmd.exe ($name): status $status, $(cat "$work/cmd.err")"
 done <<'END'
@@ -364,7 +368,8 @@ rest=$(cat <&9)
 exec 9<&-
 wait "$slow"
 status=$?
-[ "$status" -eq 0 ] && [ "$(printf '%s\n%s' "$first" "$rest" | tr -d '\r')" = "$(cat "$work/linux.out")" ] && pass ||
+[ "$status" -eq 0 ] && [ "$(printf '%s\n%s' "$first" "$rest" | tr -d '\r' |
+	grep -v '^asmfilter-decode: warning: .* its messages name no host file')" = "$(cat "$work/linux.out")" ] && pass ||
 	fail "the slow command: status $status, $first $rest"
 
 # On a console: Ctrl-C, and the umlauts.

@@ -62,8 +62,9 @@ fi
 tr -s ' \n' '  ' <"$root/man/asmfilter-decode.txt" | grep -qF 'by \; the folders given' ||
 	fail "the decoder's page does not say that \\ separates folders"
 grep -q 'CP1257' "$root/man/asmfilter-explain.txt" || fail "the explainer's page does not list Windows' code pages"
-# Windows' own DLLs only: no C++ runtime, libgcc, winpthread or iconv.
-allowed='^(KERNEL32|msvcrt)\.dll$'
+# Windows' own DLLs only (ADVAPI32 for the user's security descriptors): no
+# C++ runtime, libgcc, winpthread or iconv.
+allowed='^(KERNEL32|ADVAPI32|msvcrt)\.dll$'
 for program in asmfilter asmfilter-decode asmfilter-explain asmfilter-lsp asmfilter-dosbox; do
 	dlls=$("$objdump" -p "$root/$program.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 	[ -n "$dlls" ] || fail "$program.exe lists no DLL at all"

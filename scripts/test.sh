@@ -48,7 +48,9 @@ fuzz() {
 	cmake --build --preset fuzz -j "$jobs"
 	local work
 	work=$(mktemp -d)
-	trap 'rm -rf "$work"' EXIT
+	# The stage's subshell ends after the function's locals have gone: the
+	# folder is named in the trap itself.
+	trap "rm -rf '$work'" EXIT
 	local failed=0
 	local targets=(filter explain text_to_int32 decoder console lsp)
 	for target in "${targets[@]}"; do

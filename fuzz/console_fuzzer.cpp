@@ -5,7 +5,11 @@
 // stream reader. Both must give the same messages in the same order, with
 // the same file, line, column, text, level and kind; a message without a
 // line stands, read from the log, where the stream's stands, with the words
-// of its line: bytes of the input that follow the line's " : ".
+// of its line: bytes of the input that follow the line's " : ". Two things
+// the log has and its stream has not: a DOS program's run-time error, which
+// the filter drops and the log gives as an error of the main file (skipped
+// here, its record's bytes counted apart), and output in which no line is
+// one the filter takes, which is no assembler's log and ends broken.
 #include "decode/console_route.h"
 #include "decode/messages.h"
 #include "reference_filter.h"
@@ -43,11 +47,29 @@ static void Keep(const ShownMessage &m, void *context)
 	                                                      std::string(m.Kind), m.Unnumbered, m.OwnWords});
 }
 
+// A record held back until its line's end shows what gave it.
+struct Held {
+	RecordKind Kind;
+	long long Offset;
+	std::string File;
+	unsigned Line;
+	unsigned Column;
+	std::string Text;
+};
+
 struct LogSide {
 	UnnumberedFiles Unnumbered;
 	std::vector<Seen> Messages;
 	long long Offset = 0; // where the next record must begin
 	bool SignatureFirst = false;
+	// A line without " : " that begins as a run-time error does: its records
+	// are held until its end. Words among them make it one (a summary line
+	// gives a message instead, and only a line with " : " gives words).
+	bool MayBeRunTimeError = false;
+	bool HeldWords = false;
+	std::vector<Held> HeldRecords;
+	long long RunTimeErrors = 0;
+	long long RunTimeBytes = 0; // their file records' bytes, which the stream lacks
 };
 
 static void OnRecord(const StreamRecord &record, void *context)
@@ -65,13 +87,52 @@ static void OnRecord(const StreamRecord &record, void *context)
 		side.Offset += 2 + static_cast<long long>(record.File.size());
 	if (record.Kind == RecordKind::Message)
 		side.Offset += 6 + static_cast<long long>(record.Text.size());
+	if (side.MayBeRunTimeError) {
+		side.HeldRecords.push_back({record.Kind, record.Offset, std::string(record.File), record.Line,
+		                            record.Column, std::string(record.Text)});
+		return;
+	}
 	MessagesOfRecord(side.Unnumbered, record, Keep, &side.Messages);
 }
 
 static void OnWords(std::string_view words, void *context)
 {
 	LogSide &side = *static_cast<LogSide *>(context);
+	if (side.MayBeRunTimeError) {
+		side.HeldWords = true;
+		return;
+	}
 	MessagesOfWords(side.Unnumbered, words, Keep, &side.Messages);
+}
+
+// The console line behind the records that follow, and an empty one after
+// them.
+static void OnLine(std::string_view line, void *context)
+{
+	LogSide &side = *static_cast<LogSide *>(context);
+	if (!line.empty()) {
+		side.MayBeRunTimeError =
+		    line.find(" : ") == std::string_view::npos && line.substr(0, 14) == "Runtime error ";
+		return;
+	}
+	if (!side.MayBeRunTimeError)
+		return;
+	side.MayBeRunTimeError = false;
+	if (side.HeldWords) {
+		// The run-time error: its main file's record, then its words.
+		if (side.HeldRecords.size() != 1 || side.HeldRecords[0].Kind != RecordKind::File)
+			Fail("a run-time error gives other records than its file's");
+		side.RunTimeBytes += 2 + static_cast<long long>(side.HeldRecords[0].File.size());
+		++side.RunTimeErrors;
+	} else {
+		for (const Held &held : side.HeldRecords) {
+			StreamRecord record{held.Kind, held.Offset, held.File,
+			                    held.Line, held.Column, held.Text};
+			MessagesOfRecord(side.Unnumbered, record, Keep, &side.Messages);
+		}
+	}
+	side.HeldWords = false;
+	side.HeldRecords.clear();
 }
 
 // The bytes of the input up to its first 0x1A, as the writer sends a text:
@@ -115,13 +176,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 	side = LogSide();
 	StartUnnumbered(side.Unnumbered);
 	StreamEnd end;
-	ConsoleEnd console = ReadLog(fd, first, firstLength, "log", {OnRecord, OnWords, nullptr, &side}, end);
+	ConsoleEnd console =
+	    ReadLog(fd, first, firstLength, "log", {OnRecord, OnWords, nullptr, &side, OnLine}, end);
 	close(fd);
-	if (end.Kind != StreamEndKind::Complete || console.Fault != nullptr)
-		Fail("the log's reading did not end well");
 	if (!side.SignatureFirst)
 		Fail("no signature");
-	if (end.Offset != static_cast<long long>(stream.size()) - 1)
+	if (end.Kind == StreamEndKind::Broken) {
+		// No assembler's log: nothing the filter takes, nothing in its stream.
+		if (end.Offset != 0 || console.LinesTaken != 0 || side.RunTimeErrors != 0 ||
+		    console.BytesRead == 0 || !expected.empty() ||
+		    stream.size() != sizeof StreamSignature + 1)
+			Fail("a log is taken for output that is not the assembler's");
+		return 0;
+	}
+	if (end.Kind != StreamEndKind::Complete || console.Fault != nullptr)
+		Fail("the log's reading did not end well");
+	if (console.BytesRead > 0 && console.LinesTaken == 0 && side.RunTimeErrors == 0)
+		Fail("output that is not the assembler's is taken for a log");
+	if (end.Offset - side.RunTimeBytes != static_cast<long long>(stream.size()) - 1)
 		Fail("the end marker's offset is not the stream's");
 
 	if (side.Messages.size() != expected.size())
@@ -141,10 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 		}
 		// A file field that is no DOS file name makes the line a note (a
 		// banner), read from the log as from the stream.
-		Level level = IsDosFileName(got.File) ? LevelOf(256, got.Text) : Level::Note;
+		Level level = NamesNoFile(got.File) ? Level::Note : LevelOf(256, got.Text);
 		if (got.OwnWords || got.Level != level || got.Kind != KindOf(256, got.Text))
 			Fail("an unnumbered message's level or kind is not its words'");
-		if (want.Level != (IsDosFileName(want.File) ? Level::Error : Level::Note))
+		if (want.Level != (NamesNoFile(want.File) ? Level::Note : Level::Error))
 			Fail("an unnumbered message of the stream's has the wrong level");
 		if (got.Text.size() > 255 || input.find(" : " + got.Text) == std::string::npos)
 			Fail("an unnumbered message's words are not its line's");

@@ -47,7 +47,7 @@ static void TakeUnnumbered(UnnumberedFiles &files, std::string_view text, bool o
 		return;
 	files.Pending = false;
 	std::string_view file(files.File, files.Length);
-	bool noFile = !file.empty() && !IsDosFileName(file);
+	bool noFile = NamesNoFile(file);
 	Level level = noFile ? Level::Note : ownWords ? Level::Error : LevelOf(NoColumn, text);
 	ShownMessage message = {files.Offset,
 	                        file,

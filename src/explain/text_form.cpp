@@ -99,8 +99,8 @@ static void AppendDetails(std::string &out, const ConsoleLine &line)
 			AppendQuoted(out, line.NumberText);
 		}
 		// A banner with a " : " gives a file field that no DOS file has.
-		if (!IsDosFileName(std::string_view(reinterpret_cast<const char *>(line.FileRecordName.Bytes),
-		                                    static_cast<size_t>(line.FileRecordName.Length))))
+		if (NamesNoFile(std::string_view(reinterpret_cast<const char *>(line.FileRecordName.Bytes),
+		                                 static_cast<size_t>(line.FileRecordName.Length))))
 			out += "; no DOS file name: no file's message, which the host tools show as a note";
 		return;
 	}

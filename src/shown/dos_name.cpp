@@ -50,3 +50,8 @@ bool IsDosFileName(std::string_view raw)
 		raw.remove_prefix(end + 1);
 	}
 }
+
+bool NamesNoFile(std::string_view field)
+{
+	return !field.empty() && !IsDosFileName(field);
+}

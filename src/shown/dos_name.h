@@ -16,3 +16,9 @@
 // or a byte from 80 on (a code page's own letters). The last part names the
 // file, so it is neither "." nor "..".
 bool IsDosFileName(std::string_view raw);
+
+// True when an unnumbered line's file field names no file: a field that is
+// no DOS file name (a banner's words), but not an empty one, which is the
+// main file before a main-file line named it (a DOS program's run-time
+// error first in the log).
+bool NamesNoFile(std::string_view field);

@@ -19,6 +19,12 @@ void HostArguments(int &argc, char **&argv);
 // system's error number in error.
 int HostOpenFile(const char *path, int &error);
 
+// Opens the named file for reading as HostOpenFile does, but only a regular
+// file, and without waiting: a FIFO, a device or a console, whose open or
+// reads could wait for ever, is refused (-1, with an error number saying it
+// is no regular file).
+int HostOpenRegularFile(const char *path, int &error);
+
 // Takes the read end of a pipe the program made itself (a child's output: a
 // descriptor on POSIX, a HANDLE on Windows) as an input for HostRead: its
 // number, or -1 with the system's error number in error when no more inputs

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The arguments are bytes already; the tools show them as they are.
@@ -16,6 +17,24 @@ int HostOpenFile(const char *path, int &error)
 	int fd = open(path, O_RDONLY);
 	if (fd < 0)
 		error = errno;
+	return fd;
+}
+
+// Opened without waiting (a FIFO's open waits for a writer), then looked at.
+int HostOpenRegularFile(const char *path, int &error)
+{
+	int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+	if (fd < 0) {
+		error = errno;
+		return -1;
+	}
+	struct stat status;
+	if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+		error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+		close(fd);
+		return -1;
+	}
+	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 	return fd;
 }
 

@@ -109,6 +109,20 @@ int HostOpenFile(const char *path, int &error)
 	return input;
 }
 
+// A disk file's handle only: a pipe, a console or a device is refused.
+int HostOpenRegularFile(const char *path, int &error)
+{
+	int input = HostOpenFile(path, error);
+	if (input < 0)
+		return -1;
+	if (GetFileType(InputHandle(input)) != FILE_TYPE_DISK) {
+		HostCloseInput(input);
+		error = ERROR_BAD_FILE_TYPE;
+		return -1;
+	}
+	return input;
+}
+
 // A pipe's handle is kept like an opened file's.
 int HostTakeInput(long long native, int &error)
 {

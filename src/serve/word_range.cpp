@@ -204,7 +204,7 @@ void LoadSourceFile(SourceFile &file, const std::string &path)
 	file.Bytes.clear();
 	file.Starts.clear();
 	int error = 0;
-	int in = HostOpenFile(path.c_str(), error);
+	int in = HostOpenRegularFile(path.c_str(), error);
 	if (in < 0)
 		return;
 	unsigned char piece[65536];

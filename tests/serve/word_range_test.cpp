@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -78,7 +79,8 @@ TEST_F(WordRangeTest, ColumnsInUtf16Units)
 }
 
 // The line read from the file: CR LF lines, a line past the end, a file
-// with a zero byte (no text) and one that cannot be read keep the line.
+// with a zero byte (no text), one that cannot be read and a FIFO (whose open
+// would wait for a writer that never comes) keep the line.
 TEST_F(WordRangeTest, LinesOfTheSourceFile)
 {
 	std::filesystem::path folder = std::filesystem::temp_directory_path() / "asmfilter-word-range";
@@ -103,6 +105,12 @@ TEST_F(WordRangeTest, LinesOfTheSourceFile)
 	EXPECT_FALSE(MessageRange(file, 1, message, false).Found) << "a folder";
 	LoadSourceFile(file, (folder / "none.asm").string());
 	EXPECT_FALSE(MessageRange(file, 1, message, false).Found) << "no such file";
+	std::string fifo = (folder / "pipe.asm").string();
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	LoadSourceFile(file, fifo);
+	EXPECT_FALSE(MessageRange(file, 1, message, false).Found) << "a FIFO";
+	LoadSourceFile(file, "/dev/zero");
+	EXPECT_FALSE(MessageRange(file, 1, message, false).Found) << "a device";
 	std::filesystem::remove_all(folder);
 }
 

@@ -24,6 +24,7 @@
 #include "decode/stream_reader.h"
 #include "shown/code_page.h"
 #include "shown/file_name.h"
+#include "shown/utf8.h"
 
 #include <nlohmann/json.hpp>
 #include <sanitizer/allocator_interface.h>
@@ -185,6 +186,15 @@ static bool ConvertedInOneGo(const char *encoding, std::string_view raw, std::st
 	bool ok = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) &&
 	          iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1);
 	utf8.resize(utf8.size() - outLeft);
+	// The C library's UTF-8 takes sequences past U+10FFFF as well, which are
+	// no text: the decoder escapes them.
+	unsigned codePoint;
+	for (size_t i = 0; ok && i < utf8.size();) {
+		size_t length =
+		    static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : Utf8SequenceAt(utf8, i, codePoint);
+		ok = length > 0;
+		i += length;
+	}
 	return ok;
 }
 

@@ -21,6 +21,7 @@
 #include "host/host_message.h"
 #include "host/host_system.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,23 @@ static void SayLastWords(const std::string &folder)
 	std::fflush(stderr);
 }
 
+// DOS found no such program: said with the drive it looked on and the host
+// folder behind that drive.
+static void SayNoProgram(const char *program, const RunPlan &plan)
+{
+	char letter = 'C';
+	if (program[0] != 0 && program[1] == ':')
+		letter = static_cast<char>(std::toupper(static_cast<unsigned char>(program[0])));
+	const std::string *folder = letter == 'C' ? &plan.Root : nullptr;
+	for (const Mount &mount : plan.Mounts)
+		if (mount.Letter == letter)
+			folder = &mount.Folder;
+	if (folder == nullptr)
+		Say("DOS found no program %s: no drive %c: is mounted", program, letter);
+	else
+		Say("DOS found no program %s on drive %c: (%s)", program, letter, folder->c_str());
+}
+
 // Says how the program's run ended: the status. folder holds DOSBox's own
 // output.
 static int Conclude(const DosRunResult &result, OutputWriter &output, const RunnerOptions &options,
@@ -202,7 +220,7 @@ static int Conclude(const DosRunResult &result, OutputWriter &output, const Runn
 		break;
 	}
 	if (result.Level == 255 && output.IsNoProgram()) {
-		Say("DOS found no program %s on drive C: (%s)", program, plan.Root.c_str());
+		SayNoProgram(program, plan);
 		return StatusNotFound;
 	}
 	output.WriteHeld();

@@ -326,7 +326,7 @@ run_dosbox --dosbox false 'D:\ASM.COM' MAIN.ASM
 # not pass for a success.
 run_dosbox 'D:\NOPE.EXE' MAIN.ASM
 [ "$status" -eq 127 ] || check_failed "a missing DOS program gave $status, not 127"
-grep -q 'DOS found no program D:\\NOPE.EXE' "$work/err" && [ ! -s "$work/out" ] ||
+grep -q 'DOS found no program D:\\NOPE.EXE on drive D: (/' "$work/err" && [ ! -s "$work/out" ] ||
 	check_failed "a missing DOS program: $(cat "$work/out" "$work/err")"
 
 # Closed quotes, ; & and % reach the program as they were given.

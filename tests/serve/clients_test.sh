@@ -58,6 +58,13 @@ make_asm_project() {
 	[ "$1" = missing ] || cp "$work/standin/ASM.COM" "$dir/ASM.EXE"
 	[ "$1" != clean ] || sed -i '/;!/d' "$dir/main.asm" "$dir/inc/io.inc"
 }
+# The cat project's main.asm holds the line its log's MOVX names, in code
+# behind a tab, a CP437 umlaut after it: that word is the range.
+{
+	for k in $(seq 16); do printf '; %d\r\n' "$k"; done
+	printf '\tMOVX\tZ\216HLER ; MOVX Z\216HLER\r\n'
+	for k in $(seq 18 45); do printf '; %d\r\n' "$k"; done
+} >"$work/cat/main.asm"
 for project in cat errors missing clean; do
 	[ "$project" = cat ] || make_asm_project $project
 	git -C "$work/$project" init -q
@@ -117,7 +124,10 @@ esac
 1|error|Fataler Fehler : Include-Datei INC\DISK.INC nicht gefunden
 5|note|Hinweis : Segment beginnt nicht auf Wortgrenze
 17|error|Fehler : Unbekannter Befehl "MOVX"
+range|17|1|5
 42|warning|Warnung : Sprungziel zu weit entfernt
+hover|MAIN.ASM : Fehler in Zeile 17 : Unbekannter Befehl "MOVX"
+hover|build: cat build.log (status 0)
 END
 { echo "$type" && show; } <<'END' | expect "$work/cat-io.inc.txt"
 8|warning|Warnung : Operand wird auf 8 Bit gekürzt

@@ -164,7 +164,9 @@ def test_lifecycle_errors():
         answer = client.initialize(host_path(ws.root))
         capabilities = answer["result"]["capabilities"]
         check(capabilities["textDocumentSync"]["save"] == {"includeText": False} and
-              capabilities["textDocumentSync"]["change"] == 0, "textDocumentSync: %s" % capabilities)
+              capabilities["textDocumentSync"]["change"] == 0 and
+              capabilities["textDocumentSync"]["openClose"] is True, "textDocumentSync: %s" % capabilities)
+        check(capabilities.get("hoverProvider") is True, "hoverProvider: %s" % capabilities)
         check(capabilities["executeCommandProvider"]["commands"] == ["asmfilter.build"], "commands")
         client.notify("workspace/didChangeConfiguration", {"settings": {}})
         check(client.response(client.request("textDocument/definition", {}))["error"]["code"] == -32601,

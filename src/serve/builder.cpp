@@ -339,14 +339,16 @@ static void WarnOfNamesThatLeadNowhere()
 	Say(2, text);
 }
 
-// The build's command and how it ended, for the hover of its diagnostics.
-static std::string BuildLine(int status)
+// The build's command and how it ended, for the hover of its diagnostics;
+// while it runs (running), that it has not ended.
+static std::string BuildLine(int status, bool running = false)
 {
 	std::string line = "build:";
 	for (const std::string &word : Settings.Command)
 		line += " " + word;
-	line += status < 0 ? " (ended by signal " + std::to_string(-status) + ")"
-	                   : " (status " + std::to_string(status) + ")";
+	line += running      ? " (running)"
+	        : status < 0 ? " (ended by signal " + std::to_string(-status) + ")"
+	                     : " (status " + std::to_string(status) + ")";
 	return line;
 }
 
@@ -389,6 +391,7 @@ static void RunBuild()
 	std::thread errors(ForwardErrors, errRead);
 
 	Output.Set = DiagnosticSet();
+	Output.Set.Build = BuildLine(0, true);
 	int takeError = 0;
 	int fd = HostTakeInput(outRead, takeError);
 	bool readable = fd >= 0;

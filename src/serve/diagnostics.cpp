@@ -248,24 +248,6 @@ static void Clear(std::string_view uri)
 	SendPublication(std::string(uri), body, true);
 }
 
-// The first file carries the note of what the bounds over all files left
-// out: it changes whenever that count does.
-static size_t LeftOutPublished;
-
-void PublishChanged(DiagnosticSet &set)
-{
-	if (!set.Files.empty() && set.LeftOutInAll != LeftOutPublished) {
-		set.Files.front().Changed = true;
-		LeftOutPublished = set.LeftOutInAll;
-	}
-	for (FileDiagnostics &file : set.Files) {
-		if (!file.Changed)
-			continue;
-		Publish(set, file);
-		file.Changed = false;
-	}
-}
-
 // The text a hover shows for a message: the assembler's console line it
 // came from (its lines, when LF alone split it), or the message's text when
 // the build wrote the stream; then build.
@@ -289,30 +271,51 @@ static std::string HoverTextOf(const StoredMessage &message, std::string_view bu
 	return text;
 }
 
-// Keeps the hovers of each file's diagnostics, at their ranges.
-static void KeepHoversOf(const DiagnosticSet &set, std::string_view build)
+// Keeps the hovers of a file's diagnostics, at their ranges.
+static void KeepHoversOf(const FileDiagnostics &file, std::string_view build)
 {
-	for (const FileDiagnostics &file : set.Files) {
-		std::vector<HoverText> hovers;
-		hovers.reserve(file.Messages.size());
-		for (const StoredMessage &message : file.Messages) {
-			HoverText hover{};
-			hover.Line = message.Line > 0 ? message.Line - 1u : 0u;
-			hover.Start = message.Range.Found                                ? message.Range.Start
-			              : message.Column > 0 && message.Column != NoColumn ? message.Column - 1u
-			                                                                 : 0u;
-			hover.End = message.Range.End;
-			hover.ToLineEnd = !message.Range.Found;
-			hover.Text = HoverTextOf(message, build);
-			hovers.push_back(std::move(hover));
-		}
-		KeepHovers(file.Uri, std::move(hovers));
+	std::vector<HoverText> hovers;
+	hovers.reserve(file.Messages.size());
+	for (const StoredMessage &message : file.Messages) {
+		HoverText hover{};
+		hover.Line = message.Line > 0 ? message.Line - 1u : 0u;
+		hover.Start = message.Range.Found                                ? message.Range.Start
+		              : message.Column > 0 && message.Column != NoColumn ? message.Column - 1u
+		                                                                 : 0u;
+		hover.End = message.Range.End;
+		hover.ToLineEnd = !message.Range.Found;
+		hover.Text = HoverTextOf(message, build);
+		hovers.push_back(std::move(hover));
+	}
+	KeepHovers(file.Uri, std::move(hovers));
+}
+
+// The first file carries the note of what the bounds over all files left
+// out: it changes whenever that count does.
+static size_t LeftOutPublished;
+
+void PublishChanged(DiagnosticSet &set)
+{
+	if (!set.Files.empty() && set.LeftOutInAll != LeftOutPublished) {
+		set.Files.front().Changed = true;
+		LeftOutPublished = set.LeftOutInAll;
+	}
+	for (FileDiagnostics &file : set.Files) {
+		if (!file.Changed)
+			continue;
+		if (!set.Build.empty())
+			KeepHoversOf(file, set.Build);
+		Publish(set, file);
+		file.Changed = false;
 	}
 }
 
 void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published, std::string_view build)
 {
-	KeepHoversOf(set, build);
+	// Every hover now says how the build ended.
+	for (const FileDiagnostics &file : set.Files)
+		KeepHoversOf(file, build);
+	set.Build.clear();
 	PublishChanged(set);
 	LeftOutPublished = 0;
 	for (const std::string &uri : published)

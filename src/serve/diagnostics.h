@@ -76,6 +76,7 @@ struct DiagnosticSet {
 	size_t SummaryLeftOut = 0;                     // the others
 	std::string_view Console;                      // the console line the next messages come from
 	size_t SourceBytes = 0;                        // of the source files loaded
+	std::string Build; // the build's command, for the hovers published while it runs
 };
 
 // Adds a message to the DiagnosticSet given as context (StartUriNaming has
@@ -87,7 +88,8 @@ void AddDiagnostic(const ShownMessage &message, void *context);
 bool AnyDiagnostic(const DiagnosticSet &set);
 
 // Publishes the files whose diagnostics changed since they were last
-// published, each with its whole list, during a build.
+// published, each with its whole list, during a build; their hovers say the
+// set's Build, which has not ended yet.
 void PublishChanged(DiagnosticSet &set);
 
 // Publishes the set at the build's end: each file whose list changed since

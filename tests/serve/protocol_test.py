@@ -861,7 +861,17 @@ def test_published_as_they_come():
         started = time.monotonic()
         arrivals = {}  # text: seconds after the start when first published
         final = {}
-        message = build_end(client, timeout=40)
+        create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", 40)
+        client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
+        # A message published while the build runs has its hover at once.
+        client.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics" and
+                        any(d["message"] == "Fehler : eins" for d in m["params"]["diagnostics"]), 40)
+        said = hover(client, host_path(os.path.join(ws.root, "main.asm")), 2, 0)
+        check(said is not None and said.startswith("MAIN.ASM : Fehler in Zeile 3 : eins\n\nbuild: ") and
+              said.endswith(" (running)"), "hover while the build runs: %r" % said)
+        message = client.wait_for(lambda m: m.get("method") == "$/progress" and
+                                  m["params"]["token"] == create["params"]["token"] and
+                                  m["params"]["value"]["kind"] == "end", 40)["params"]["value"]["message"]
         for m in client.seen:
             if m.get("method") == "textDocument/publishDiagnostics":
                 final[path_of(m["params"]["uri"])] = [d["message"] for d in m["params"]["diagnostics"]]

@@ -41,7 +41,9 @@ struct Process;
 // when it names no folder, otherwise from folder, which it runs in. Its
 // standard input is input (NoPipe: the null device), its standard output and
 // error output and errors. The process and everything it starts form a group
-// of their own. Null when it cannot be started, with the reason in error.
+// of their own (on Windows a job, which a process that asks to may leave: a
+// kept DOSBox's keeper, which outlives the build). Null when it cannot be
+// started, with the reason in error.
 Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
                       PipeEnd output, PipeEnd errors, std::string &error);
 
@@ -74,8 +76,14 @@ void EndProcess(Process *process);
 // signal does; the server
 // also becomes the parent of every process a build leaves behind, so that
 // EndLeftovers reaches a process that left the build's group. On Windows the
-// job object ends a build whole with the server, and this does nothing.
+// job object ends a build whole with the server, and this puts the server's
+// process number in the environment the builds inherit (ServerVariable), so
+// that a keeper that left the build's job ends with the server.
 void WatchOverBuilds(void (*stop)());
+
+// The environment variable that holds the language server's process number
+// on Windows, for a kept DOSBox's keeper started by one of its builds.
+inline constexpr char ServerVariable[] = "ASMFILTER_LSP_PID";
 
 // How long a build is given to end, once asked, before it is stopped: long
 // enough for the runner to stop a DOSBox that does not listen (5 s) and

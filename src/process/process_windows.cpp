@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Builds on Windows: CreateProcessW into a job object that ends every
-// process of the build with it, and anonymous pipes.
+// process of the build with it (but one that asks to leave it, a kept
+// DOSBox's keeper), and anonymous pipes.
 #include "process/process.h"
 
 #include <windows.h>
@@ -141,7 +142,8 @@ static void Inherit(HANDLE handle, bool inherit)
 }
 
 // The child starts suspended, is put into a job that ends every process in
-// it when the job is ended or its last handle closed, and then runs. Its
+// it when the job is ended or its last handle closed (but lets one that asks
+// to leave it do so), and then runs. Its
 // standard handles are the only ones it inherits: builds are started one at
 // a time, from one thread.
 Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
@@ -169,7 +171,8 @@ Process *StartProcess(const std::vector<std::string> &argv, const std::string &f
 		return nullptr;
 	}
 	JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-	limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+	limits.BasicLimitInformation.LimitFlags =
+	    JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
 	SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
 	STARTUPINFOW startup = {};
@@ -246,8 +249,12 @@ void EndProcess(Process *process)
 	delete process;
 }
 
-// The job object ends a build whole when the server ends.
-void WatchOverBuilds(void (*)()) {}
+// The job object ends a build whole when the server ends; a keeper that
+// left it finds the server's number in the environment the builds inherit.
+void WatchOverBuilds(void (*)())
+{
+	SetEnvironmentVariableA(ServerVariable, std::to_string(GetCurrentProcessId()).c_str());
+}
 
 void AskLeftoversToEnd(long) {}
 

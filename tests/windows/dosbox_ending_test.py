@@ -5,7 +5,10 @@
 that runs Linux's DOSBox): a server's two builds share one kept DOSBox (the
 second says nothing of running cold, with ASMFILTER_DOSBOX_SAY_COLD set),
 which ends with the server; the decoder's second build is warm too, and its
-keeper outlives the decoder.
+keeper outlives the decoder; a server that ends during a slow build (cold
+or warm) asks the runner to end first, so that it ends DOSBox and removes
+its temporary folder itself; and Ctrl-C of the decoder lets the runner do
+the same. No folder of the runner's is left: none is removed by a next run.
 
     dosbox_ending_test.py WINDOWS_BIN SOURCE LAUNCHER_DIR WINE_COMMAND...
 
@@ -198,10 +201,40 @@ def test_decoder_builds_are_warm(work):
     check(wait_until(lambda: keepers(project) == [] and dosboxes() == []), "--stop left running: %s" % dosboxes())
 
 
+def test_server_ends_a_slow_build(work, warm):
+    what = "a server ended during a %s build" % ("warm" if warm else "cold")
+    project = make_project(work, "slow project %d %d" % (os.getpid(), warm))
+    try:
+        client = server(project, ([] if warm else ["--cold"]) + ["--time-limit", "0", "ASM.COM", "/H", "MAIN.ASM"])
+        check(wait_until(program_started(project, warm), 120), "%s: the program never started" % what)
+        end_server(client)
+        check(runner_folders() == [], "%s: the runner's folder is left: %s" % (what, runner_folders()))
+        check(wait_until(lambda: keepers(project) == [] and dosboxes() == []),
+              "%s: left running: %s %s" % (what, keepers(project), dosboxes()))
+    finally:
+        stop_keepers(project)
+
+
+def test_decoder_interrupted(work):
+    project = make_project(work, "interrupted project %d" % os.getpid())
+    decoder = subprocess.Popen(WINE + [os.path.join(BIN, "asmfilter-decode.exe"), "--", RUNNER, "--cold", "--dosbox",
+                                       DOSBOX, "ASM.COM", "/H", "MAIN.ASM"], cwd=project, env=ENV,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(wait_until(program_started(project, False), 120), "Ctrl-C of the decoder: the program never started")
+    decoder.send_signal(signal.SIGINT)
+    status = decoder.wait(60)
+    check(status != 0, "Ctrl-C of the decoder: it ended with 0")
+    check(runner_folders() == [], "Ctrl-C of the decoder: the runner's folder is left: %s" % runner_folders())
+    check(wait_until(lambda: dosboxes() == []), "Ctrl-C of the decoder left DOSBox running: %s" % dosboxes())
+
+
 work = tempfile.mkdtemp()
 try:
     test_server_builds_share_a_kept_dosbox(work)
     test_decoder_builds_are_warm(work)
+    for warm in (False, True):
+        test_server_ends_a_slow_build(work, warm)
+    test_decoder_interrupted(work)
 finally:
     shutil.rmtree(work, ignore_errors=True)
 if failures:

@@ -10,8 +10,10 @@ struct Process;
 
 // Passes the decoder's interrupts on to the command's process: SIGINT,
 // SIGTERM and SIGHUP are sent to its group, and then end the decoder as
-// they would have (a second one is not waited for). Nothing on Windows,
-// where the command's job ends with the decoder.
+// they would have (a second one is not waited for). On Windows Ctrl-C,
+// Ctrl-Break, a closed console and the decoder's own request to end are
+// passed on as the command's request to end, and the decoder ends once the
+// command has (within the build's grace period); its job ends the rest.
 void PassInterruptsOn(Process *process);
 
 // The status a shell gives for what WaitForProcess gave, and the account of

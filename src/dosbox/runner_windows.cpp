@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The runner on Windows: Ctrl-C, Ctrl-Break and a closed console noted by a
-// handler; DOSBox on PATH or in its usual install folders; standard output
-// written with WriteFile; the folder under the system's temporary folder,
+// handler, and so is the request to end of the program that started it; DOSBox on PATH or in its usual
+// install folders; standard output written with WriteFile; the folder under the system's temporary folder,
 // held open by the run so that a later run knows it is not abandoned.
 #include "dosbox/runner_system.h"
 
 #include "dosbox/host_paths.h"
+#include "process/process.h"
 
 #include <windows.h>
 
@@ -30,10 +31,19 @@ static BOOL WINAPI Note(DWORD event)
 	return TRUE;
 }
 
+// The program that started the runner asks it to end (a language server
+// ending its build, the decoder passing an interrupt on): noted as Ctrl-C.
+static void NoteRequest()
+{
+	int none = 0;
+	Status.compare_exchange_strong(none, 130);
+}
+
 void WatchInterrupts()
 {
 	Cleaned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 	SetConsoleCtrlHandler(Note, TRUE);
+	ListenForEndRequest(NoteRequest);
 }
 
 int Interrupted()

@@ -12,7 +12,9 @@
 // keeper is this program, started with --keeper detached, in no console and
 // out of the build's job where that job allows; its DOSBox runs in a job of
 // the keeper's that ends it when the keeper ends, and is kept suspended
-// (NtSuspendProcess) while no build runs.
+// (NtSuspendProcess) while no build runs. A keeper started by a language
+// server's build (whose job lets it leave) ends with the server, whose
+// process number the build's environment holds (ServerVariable).
 //
 // The messages are those of the POSIX keeper (warm_posix.cpp): the runner
 // asks "build IDLE" or "stop"; the keeper answers "go N", "busy" or "cold",
@@ -23,6 +25,7 @@
 
 #include "dosbox/host_paths.h"
 #include "dosbox/runner_system.h"
+#include "process/process.h"
 
 #include <windows.h>
 
@@ -214,6 +217,7 @@ struct Keeper {
 	HANDLE Client = INVALID_HANDLE_VALUE;
 	Pending Watch; // a read on the client's pipe, pending while DOSBox runs a build
 	HANDLE Job = nullptr, DosBox = nullptr;
+	HANDLE Server = nullptr; // the language server it ends with, if any
 	long IdleLimit = 600;
 	unsigned long Number = 0;
 	std::string State; // WAIT.COM's first report of memory and vectors
@@ -482,6 +486,24 @@ static void Serve(Keeper &keeper)
 	}
 }
 
+// Opens the language server whose build started the keeper, named in the
+// environment; true with none named. False when it has ended already (it
+// cannot be opened, or the number is another's now: a process made after
+// the keeper).
+static bool OpenServer(Keeper &keeper)
+{
+	const char *number = std::getenv(ServerVariable);
+	if (number == nullptr || *number == 0)
+		return true;
+	keeper.Server = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+	                            static_cast<DWORD>(std::strtoul(number, nullptr, 10)));
+	FILETIME server{}, self{}, unused{};
+	return keeper.Server != nullptr &&
+	       GetProcessTimes(keeper.Server, &server, &unused, &unused, &unused) &&
+	       GetProcessTimes(GetCurrentProcess(), &self, &unused, &unused, &unused) &&
+	       CompareFileTime(&server, &self) <= 0 && WaitForSingleObject(keeper.Server, 0) == WAIT_TIMEOUT;
+}
+
 int KeeperMain(const std::vector<std::string> &args)
 {
 	// --keeper PIPE FOLDER IDLE DOSBOX [ARGUMENT]...; PIPE is the number of
@@ -502,7 +524,7 @@ int KeeperMain(const std::vector<std::string> &args)
 	// own, which it removes as it ends: in the private folder.
 	SetCurrentDirectoryW(PathOf(keeper.Folder).parent_path().c_str());
 	std::vector<std::string> dosbox(args.begin() + 4, args.end());
-	if (!StartKeptDosBox(keeper, dosbox))
+	if (!OpenServer(keeper) || !StartKeptDosBox(keeper, dosbox))
 		EndKeeper(keeper);
 	std::string root;
 	std::getline(std::ifstream(PathOf(keeper.Folder + "/root"), std::ios::binary), root);
@@ -516,13 +538,13 @@ int KeeperMain(const std::vector<std::string> &args)
 			    std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 0,
 			    RootLookMilliseconds));
 		}
-		HANDLE events[2] = {keeper.Connect.Event, keeper.DosBox};
-		DWORD ready = WaitForMultipleObjects(2, events, FALSE, wait);
+		HANDLE events[3] = {keeper.Connect.Event, keeper.DosBox, keeper.Server};
+		DWORD ready = WaitForMultipleObjects(keeper.Server != nullptr ? 3 : 2, events, FALSE, wait);
 		int status = 0;
 		bool idleOver = keeper.IdleLimit > 0 &&
 		                Clock::now() - idleSince >= std::chrono::seconds(keeper.IdleLimit);
 		std::error_code failure;
-		if (idleOver || DosBoxEnded(keeper, status) ||
+		if (idleOver || DosBoxEnded(keeper, status) || ready == WAIT_OBJECT_0 + 2 ||
 		    !std::filesystem::is_directory(PathOf(root), failure))
 			EndKeeper(keeper);
 		if (ready != WAIT_OBJECT_0)

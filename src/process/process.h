@@ -41,7 +41,9 @@ struct Process;
 // when it names no folder, otherwise from folder, which it runs in. Its
 // standard input is input (NoPipe: the null device), its standard output and
 // error output and errors. The process and everything it starts form a group
-// of their own. Null when it cannot be started, with the reason in error.
+// of their own (on Windows a job, which a process that asks to may leave: a
+// kept DOSBox's keeper, which outlives the build). Null when it cannot be
+// started, with the reason in error.
 Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
                       PipeEnd output, PipeEnd errors, std::string &error);
 
@@ -55,8 +57,10 @@ void StopProcess(Process *process);
 int WaitForProcess(Process *process);
 
 // Asks the process and its group to end, so that they can clean up first:
-// SIGTERM to the group on POSIX. False when the system has no such way
-// (Windows, for a process with no console): the caller stops it.
+// SIGTERM to the group on POSIX; on Windows, where no signal asks, the
+// request that a program of ours listens for (ListenForEndRequest). False
+// when the process cannot be asked (on Windows, one that does not listen):
+// the caller stops it.
 bool AskProcessToEnd(Process *process);
 
 // Waits at most milliseconds for the process itself to end, as
@@ -74,8 +78,14 @@ void EndProcess(Process *process);
 // signal does; the server
 // also becomes the parent of every process a build leaves behind, so that
 // EndLeftovers reaches a process that left the build's group. On Windows the
-// job object ends a build whole with the server, and this does nothing.
+// job object ends a build whole with the server, and this puts the server's
+// process number in the environment the builds inherit (ServerVariable), so
+// that a keeper that left the build's job ends with the server.
 void WatchOverBuilds(void (*stop)());
+
+// The environment variable that holds the language server's process number
+// on Windows, for a kept DOSBox's keeper started by one of its builds.
+inline constexpr char ServerVariable[] = "ASMFILTER_LSP_PID";
 
 // How long a build is given to end, once asked, before it is stopped: long
 // enough for the runner to stop a DOSBox that does not listen (5 s) and
@@ -84,7 +94,8 @@ inline constexpr long BuildGraceMilliseconds = 10000;
 
 // Asks every process the builds left running to end (SIGTERM to it and its
 // group), and waits at most milliseconds until they have; none is reaped.
-// On Windows, where a build's job ends it whole, it does nothing.
+// On Windows, where a build's job ends it whole, each build's own process
+// that listens is asked (AskProcessToEnd) and waited for.
 void AskLeftoversToEnd(long milliseconds);
 
 // Ends every process the builds left running, and waits (a few seconds at
@@ -123,6 +134,15 @@ PipeEnd StandardErrorEnd();
 
 // Asks the process and its group to end, as an interrupt does: on POSIX the
 // signal is sent to the whole group (it may be handled, so that a program
-// cleans up); on Windows, which has no such request, the job is ended with
-// status 128 + signal. Safe in a signal handler on POSIX.
+// cleans up); on Windows a process that listens is asked as AskProcessToEnd
+// asks, and any other's job is ended with status 128 + signal. Safe in a
+// signal handler on POSIX.
 void SignalProcess(Process *process, int signal);
+
+// Windows only, where no signal asks a program to end: has asked called, on
+// a thread of its own, once the program that started this one through
+// StartProcess asks it to end (AskProcessToEnd, SignalProcess,
+// AskLeftoversToEnd); from then on this one can be asked. Nothing when it
+// was not started so. (On POSIX the request is SIGTERM, or the signal, which
+// the program handles itself.)
+void ListenForEndRequest(void (*asked)());

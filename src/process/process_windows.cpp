@@ -1,16 +1,35 @@
 // SPDX-License-Identifier: MIT
 // Builds on Windows: CreateProcessW into a job object that ends every
-// process of the build with it, and anonymous pipes.
+// process of the build with it (but one that asks to leave it, a kept
+// DOSBox's keeper), anonymous pipes, and the polite request to end: a pair
+// of named events per process, whose name the process finds in its
+// environment (ASMFILTER_END_REQUEST), for a program of ours that listens.
 #include "process/process.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cwchar>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
 
 struct Process {
 	HANDLE Handle;
 	HANDLE Job;
+	HANDLE Request; // set to ask the process to end
+	HANDLE Heard;   // set by the process once it listens for Request
 };
+
+// The variable that names a process's request event; its listening event
+// is the same name with "-heard".
+static constexpr wchar_t RequestVariable[] = L"ASMFILTER_END_REQUEST";
+
+// The processes started and not yet forgotten, for AskLeftoversToEnd.
+static std::mutex LiveLock;
+static std::vector<Process *> Live;
 
 static HANDLE HandleOf(PipeEnd end)
 {
@@ -140,10 +159,45 @@ static void Inherit(HANDLE handle, bool inherit)
 	SetHandleInformation(handle, HANDLE_FLAG_INHERIT, inherit ? HANDLE_FLAG_INHERIT : 0);
 }
 
+// The names of a new process's request and listening events: this
+// process's number and a count, so that no two processes share them.
+static std::wstring RequestName()
+{
+	static std::atomic<unsigned long> count{0};
+	return L"Local\\asmfilter-end-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+	       std::to_wstring(++count);
+}
+
+// This process's environment, with the request variable set to name (any
+// value it had left out), as a block for CreateProcessW.
+static std::wstring EnvironmentWith(const std::wstring &name)
+{
+	std::wstring block;
+	std::wstring prefix = std::wstring(RequestVariable) + L"=";
+	wchar_t *strings = GetEnvironmentStringsW();
+	for (const wchar_t *entry = strings; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1)
+		if (_wcsnicmp(entry, prefix.c_str(), prefix.size()) != 0)
+			block.append(entry).push_back(L'\0');
+	if (strings != nullptr)
+		FreeEnvironmentStringsW(strings);
+	block.append(prefix).append(name).push_back(L'\0');
+	block.push_back(L'\0');
+	return block;
+}
+
+// Closes what a start made before it failed.
+static void CloseAll(std::initializer_list<HANDLE> handles)
+{
+	for (HANDLE handle : handles)
+		if (handle != nullptr)
+			CloseHandle(handle);
+}
+
 // The child starts suspended, is put into a job that ends every process in
-// it when the job is ended or its last handle closed, and then runs. Its
-// standard handles are the only ones it inherits: builds are started one at
-// a time, from one thread.
+// it when the job is ended or its last handle closed (but lets one that asks
+// to leave it do so), and then runs. Its standard handles are the only ones
+// it inherits: builds are started one at a time, from one thread. Its
+// environment names its request event.
 Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
                       PipeEnd output, PipeEnd errors, std::string &error)
 {
@@ -161,15 +215,21 @@ Process *StartProcess(const std::vector<std::string> &argv, const std::string &f
 			return nullptr;
 		}
 	}
+	std::wstring name = RequestName();
+	std::wstring environment = EnvironmentWith(name);
 	HANDLE job = CreateJobObjectW(nullptr, nullptr);
-	if (job == nullptr) {
+	HANDLE request = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+	HANDLE heard = CreateEventW(nullptr, TRUE, FALSE, (name + L"-heard").c_str());
+	if (job == nullptr || request == nullptr || heard == nullptr) {
 		error = LastErrorText();
 		if (ownInput)
 			CloseHandle(in);
+		CloseAll({job, request, heard});
 		return nullptr;
 	}
 	JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-	limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+	limits.BasicLimitInformation.LimitFlags =
+	    JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
 	SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
 	STARTUPINFOW startup = {};
@@ -184,7 +244,7 @@ Process *StartProcess(const std::vector<std::string> &argv, const std::string &f
 	PROCESS_INFORMATION info = {};
 	BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
 	                              CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-	                              nullptr, directory.c_str(), &startup, &info);
+	                              environment.data(), directory.c_str(), &startup, &info);
 	if (!started)
 		error = LastErrorText();
 	Inherit(in, false);
@@ -193,20 +253,21 @@ Process *StartProcess(const std::vector<std::string> &argv, const std::string &f
 	if (ownInput)
 		CloseHandle(in);
 	if (!started) {
-		CloseHandle(job);
+		CloseAll({job, request, heard});
 		return nullptr;
 	}
 	if (!AssignProcessToJobObject(job, info.hProcess)) {
 		error = LastErrorText();
 		TerminateProcess(info.hProcess, 1);
-		CloseHandle(info.hThread);
-		CloseHandle(info.hProcess);
-		CloseHandle(job);
+		CloseAll({info.hThread, info.hProcess, job, request, heard});
 		return nullptr;
 	}
 	ResumeThread(info.hThread);
 	CloseHandle(info.hThread);
-	return new Process{info.hProcess, job};
+	Process *process = new Process{info.hProcess, job, request, heard};
+	std::lock_guard<std::mutex> lock(LiveLock);
+	Live.push_back(process);
+	return process;
 }
 
 void StopProcess(Process *process)
@@ -223,10 +284,14 @@ int WaitForProcess(Process *process)
 	return static_cast<int>(code);
 }
 
-// A process with no console has no polite way to be asked.
-bool AskProcessToEnd(Process *)
+// A process is asked through its request event, once it listens for it: a
+// program of ours (the runner, the decoder); any other cannot be asked.
+bool AskProcessToEnd(Process *process)
 {
-	return false;
+	if (WaitForSingleObject(process->Heard, 0) != WAIT_OBJECT_0)
+		return false;
+	SetEvent(process->Request);
+	return true;
 }
 
 bool WaitForProcessFor(Process *process, long milliseconds, int &status)
@@ -240,16 +305,44 @@ bool WaitForProcessFor(Process *process, long milliseconds, int &status)
 
 void EndProcess(Process *process)
 {
+	{
+		std::lock_guard<std::mutex> lock(LiveLock);
+		Live.erase(std::find(Live.begin(), Live.end(), process));
+	}
 	TerminateJobObject(process->Job, 1);
-	CloseHandle(process->Handle);
-	CloseHandle(process->Job);
+	CloseAll({process->Handle, process->Job, process->Request, process->Heard});
 	delete process;
 }
 
-// The job object ends a build whole when the server ends.
-void WatchOverBuilds(void (*)()) {}
+// The job object ends a build whole when the server ends; a keeper that
+// left it finds the server's number in the environment the builds inherit.
+void WatchOverBuilds(void (*)())
+{
+	SetEnvironmentVariableA(ServerVariable, std::to_string(GetCurrentProcessId()).c_str());
+}
 
-void AskLeftoversToEnd(long) {}
+// Each process not yet forgotten that listens is asked, and waited for
+// (through a handle of its own, since the build's thread may forget it
+// meanwhile); one that does not listen is left to the job.
+void AskLeftoversToEnd(long milliseconds)
+{
+	std::vector<HANDLE> asked;
+	{
+		std::lock_guard<std::mutex> lock(LiveLock);
+		for (Process *process : Live) {
+			HANDLE copy = nullptr;
+			if (asked.size() < MAXIMUM_WAIT_OBJECTS && AskProcessToEnd(process) &&
+			    DuplicateHandle(GetCurrentProcess(), process->Handle, GetCurrentProcess(), &copy,
+			                    SYNCHRONIZE, FALSE, 0))
+				asked.push_back(copy);
+		}
+	}
+	if (!asked.empty())
+		WaitForMultipleObjects(static_cast<DWORD>(asked.size()), asked.data(), TRUE,
+		                       static_cast<DWORD>(milliseconds));
+	for (HANDLE handle : asked)
+		CloseHandle(handle);
+}
 
 void EndLeftovers() {}
 
@@ -300,7 +393,31 @@ PipeEnd StandardErrorEnd()
 	return EndOf(GetStdHandle(STD_ERROR_HANDLE));
 }
 
+// A process that listens is asked; any other has its job ended.
 void SignalProcess(Process *process, int signal)
 {
-	TerminateJobObject(process->Job, static_cast<UINT>(128 + signal));
+	if (!AskProcessToEnd(process))
+		TerminateJobObject(process->Job, static_cast<UINT>(128 + signal));
+}
+
+// The request and listening events named in the environment, opened; the
+// listening one is set, and a thread waits for the request.
+void ListenForEndRequest(void (*asked)())
+{
+	wchar_t name[256];
+	DWORD n = GetEnvironmentVariableW(RequestVariable, name, sizeof name / sizeof name[0]);
+	if (n == 0 || n >= sizeof name / sizeof name[0])
+		return;
+	HANDLE request = OpenEventW(SYNCHRONIZE, FALSE, name);
+	HANDLE heard = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name, n) + L"-heard").c_str());
+	if (request == nullptr || heard == nullptr) {
+		CloseAll({request, heard});
+		return;
+	}
+	std::thread([request, asked] {
+		if (WaitForSingleObject(request, INFINITE) == WAIT_OBJECT_0)
+			asked();
+	}).detach();
+	SetEvent(heard);
+	CloseHandle(heard);
 }

@@ -9,7 +9,6 @@
 #include "host/host_system.h"
 #include "process/process.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ static Process *Command;
 // than write on to a pipe nobody reads.
 static void EndCommand()
 {
-	SignalProcess(Command, SIGTERM);
+	AskCommandToEnd(Command);
 }
 
 bool StartCommand(char **words, int count, int &inputFd, char *problem, size_t size)

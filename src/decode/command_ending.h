@@ -16,6 +16,13 @@ struct Process;
 // command has (within the build's grace period); its job ends the rest.
 void PassInterruptsOn(Process *process);
 
+// Asks the command to end before the decoder ends on a failure of its own
+// (its output is gone): SIGTERM to its group on POSIX, where the command
+// outlives the decoder and cleans up as it ends; on Windows the request, and
+// the decoder waits for the command's end within the build's grace period,
+// since its own end ends the command's job.
+void AskCommandToEnd(Process *process);
+
 // The status a shell gives for what WaitForProcess gave, and the account of
 // a failed one (0 and nothing when it ended well).
 int EndedStatus(int waited, char *what, size_t size);

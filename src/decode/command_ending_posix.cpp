@@ -20,6 +20,11 @@ static void PassOn(int signal)
 	std::raise(signal);
 }
 
+void AskCommandToEnd(Process *process)
+{
+	SignalProcess(process, SIGTERM);
+}
+
 void PassInterruptsOn(Process *process)
 {
 	Command = process;

@@ -43,6 +43,13 @@ static void OnRequest()
 	PassOn(SIGTERM);
 }
 
+void AskCommandToEnd(Process *process)
+{
+	SignalProcess(process, SIGTERM);
+	int status = 0;
+	WaitForProcessFor(process, BuildGraceMilliseconds, status);
+}
+
 void PassInterruptsOn(Process *process)
 {
 	Command = process;

@@ -17,6 +17,7 @@
 
 #include "dosbox/host_paths.h"
 #include "dosbox/runner_system.h"
+#include "process/process.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,17 +27,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using Clock = std::chrono::steady_clock;
 
@@ -129,7 +125,7 @@ namespace
 struct Keeper {
 	std::string Folder, Drive;
 	int Listener = 3;
-	pid_t DosBox = -1;
+	Process *DosBox = nullptr;
 	int DosBoxDeath = -1; // a descriptor readable once DOSBox has ended
 	long IdleLimit = 600;
 	unsigned long Number = 0;
@@ -143,11 +139,9 @@ struct Keeper {
 {
 	unlink((keeper.Folder + "/socket").c_str());
 	close(keeper.Listener);
-	if (keeper.DosBox > 0) {
-		kill(-keeper.DosBox, SIGKILL);
-		kill(keeper.DosBox, SIGKILL);
-		while (waitpid(keeper.DosBox, nullptr, 0) < 0 && errno == EINTR) {
-		}
+	if (keeper.DosBox != nullptr) {
+		StopProcess(keeper.DosBox);
+		EndProcess(keeper.DosBox);
 	}
 	std::error_code failure;
 	std::filesystem::remove_all(PathOf(keeper.Folder), failure);
@@ -171,53 +165,26 @@ static void EndWhenAsked(Keeper &keeper)
 }
 
 // Starts DOSBox in a group of its own, in its drive's folder, its output in
-// dosbox.out; it dies with the keeper.
+// dosbox.out (the user's alone); it dies with the keeper.
 static bool StartKeptDosBox(Keeper &keeper, const std::vector<std::string> &argv)
 {
-	std::vector<char *> args;
-	for (const std::string &arg : argv)
-		args.push_back(const_cast<char *>(arg.c_str()));
-	args.push_back(nullptr);
 	std::string output = keeper.Folder + "/dosbox.out";
-	pid_t self = getpid();
-	pid_t pid = fork();
-	if (pid < 0)
+	int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (out < 0)
 		return false;
-	if (pid == 0) {
-		prctl(PR_SET_PDEATHSIG, SIGKILL);
-		if (getppid() != self)
-			_exit(127);
-		setpgid(0, 0);
-		int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int in = open("/dev/null", O_RDONLY);
-		if (out < 0 || in < 0 || chdir(keeper.Drive.c_str()) != 0)
-			_exit(127);
-		dup2(in, 0);
-		dup2(out, 1);
-		dup2(out, 2);
-		closefrom(3);
-		sigset_t none;
-		sigemptyset(&none);
-		sigprocmask(SIG_SETMASK, &none, nullptr);
-		signal(SIGPIPE, SIG_DFL);
-		execvp(args[0], args.data());
-		_exit(127);
-	}
-	setpgid(pid, pid);
-	keeper.DosBox = pid;
-	keeper.DosBoxDeath = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+	std::string error;
+	keeper.DosBox = StartBoundProcess(argv, keeper.Drive, NoPipe, out, out, error);
+	close(out);
+	if (keeper.DosBox == nullptr)
+		return false;
+	keeper.DosBoxDeath = static_cast<int>(ProcessEndWatch(keeper.DosBox));
 	return true;
 }
 
 // True when DOSBox has ended; its status (or the negated signal) in status.
 static bool DosBoxEnded(Keeper &keeper, int &status)
 {
-	siginfo_t info{};
-	if (waitid(P_PID, static_cast<id_t>(keeper.DosBox), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-	    info.si_pid == 0)
-		return false;
-	status = info.si_code == CLD_EXITED ? info.si_status : -info.si_status;
-	return true;
+	return WaitForProcessFor(keeper.DosBox, 0, status);
 }
 
 // Answers a runner that comes while another build runs: a stop ends all, a
@@ -249,7 +216,7 @@ static void AnswerOther(Keeper &keeper)
 // stopped again once the runner says the program has ended.
 static void Serve(Keeper &keeper)
 {
-	kill(-keeper.DosBox, SIGCONT);
+	ResumeProcess(keeper.DosBox);
 	// A DOSBox that waited before is back within milliseconds; one that is
 	// not within HungSeconds hangs.
 	auto hung = Clock::now() + std::chrono::seconds(HungSeconds);
@@ -296,7 +263,7 @@ static void Serve(Keeper &keeper)
 		if (fds[0].revents != 0) {
 			if (ReceiveLine(keeper.Client, 2000) != "done")
 				EndKeeper(keeper);
-			kill(-keeper.DosBox, SIGSTOP);
+			PauseProcess(keeper.DosBox);
 			close(keeper.Client);
 			keeper.Client = -1;
 			return;
@@ -435,38 +402,12 @@ static bool StartKeeper(const std::string &folder, int lock, const WarmSettings 
 	if (!plan.Conf.empty())
 		argv.insert(argv.end(), {"-conf", plan.Conf});
 	argv.insert(argv.end(), {"-conf", folder + "/kept.conf"});
-	std::vector<char *> args;
-	for (const std::string &arg : argv)
-		args.push_back(const_cast<char *>(arg.c_str()));
-	args.push_back(nullptr);
-	// The socket and the lock as 3 and 4: moved out of the way first.
-	int high = fcntl(listener, F_DUPFD_CLOEXEC, 10);
-	int highLock = fcntl(lock, F_DUPFD_CLOEXEC, 10);
+	// The socket and the lock as 3 and 4.
+	std::string error;
+	bool started = StartDetachedProcess(argv, folder, {listener, lock}, error);
 	close(listener);
-	posix_spawn_file_actions_t actions;
-	posix_spawnattr_t attributes;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawnattr_init(&attributes);
-	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_adddup2(&actions, high, 3);
-	posix_spawn_file_actions_adddup2(&actions, highLock, 4);
-	sigset_t defaults, none;
-	sigfillset(&defaults);
-	sigemptyset(&none);
-	posix_spawnattr_setsigdefault(&attributes, &defaults);
-	posix_spawnattr_setsigmask(&attributes, &none);
-	posix_spawnattr_setflags(&attributes,
-	                         POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-	pid_t pid = -1;
-	int failed = posix_spawn(&pid, self.c_str(), &actions, &attributes, args.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attributes);
-	close(high);
-	close(highLock);
-	if (failed != 0) {
-		why = std::string("cannot start the keeper: ") + std::strerror(failed);
+	if (!started) {
+		why = "cannot start the keeper: " + error;
 		return false;
 	}
 	return true;

@@ -216,24 +216,13 @@ struct Keeper {
 	Pending Connect;
 	HANDLE Client = INVALID_HANDLE_VALUE;
 	Pending Watch; // a read on the client's pipe, pending while DOSBox runs a build
-	HANDLE Job = nullptr, DosBox = nullptr;
+	Process *DosBox = nullptr;
 	HANDLE Server = nullptr; // the language server it ends with, if any
 	long IdleLimit = 600;
 	unsigned long Number = 0;
 	std::string State; // WAIT.COM's first report of memory and vectors
 };
 } // namespace
-
-// Suspends or resumes every thread of a process at once.
-static void SuspendDosBox(HANDLE process, bool suspend)
-{
-	using Call = LONG(NTAPI *)(HANDLE);
-	static HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-	auto call = reinterpret_cast<Call>(reinterpret_cast<void *>(
-	    GetProcAddress(ntdll, suspend ? "NtSuspendProcess" : "NtResumeProcess")));
-	if (call != nullptr)
-		call(process);
-}
 
 // Ends DOSBox and the keeper: the pipe first, so that no runner comes.
 [[noreturn]] static void EndKeeper(Keeper &keeper)
@@ -242,10 +231,11 @@ static void SuspendDosBox(HANDLE process, bool suspend)
 		CloseHandle(keeper.Listener);
 	if (keeper.Client != INVALID_HANDLE_VALUE)
 		CloseHandle(keeper.Client);
-	if (keeper.Job != nullptr)
-		TerminateJobObject(keeper.Job, 1);
-	if (keeper.DosBox != nullptr)
-		WaitForSingleObject(keeper.DosBox, 10000);
+	int status = 0;
+	if (keeper.DosBox != nullptr) {
+		StopProcess(keeper.DosBox);
+		WaitForProcessFor(keeper.DosBox, 10000, status);
+	}
 	std::error_code failure;
 	std::filesystem::remove_all(PathOf(keeper.Folder), failure);
 	ExitProcess(0);
@@ -334,78 +324,29 @@ static std::string Watched(Keeper &keeper)
 	return std::string(keeper.Watch.Bytes, n);
 }
 
-// One argument of a command line, quoted as the C runtime splits it.
-static void AppendArgument(std::wstring &line, const std::wstring &arg)
-{
-	line += line.empty() ? L"\"" : L" \"";
-	size_t backslashes = 0;
-	for (wchar_t c : arg) {
-		if (c == L'\\') {
-			++backslashes;
-			continue;
-		}
-		line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-		backslashes = 0;
-		line += c;
-	}
-	line.append(2 * backslashes, L'\\');
-	line += L'"';
-}
-
-// Starts DOSBox in a job of the keeper's that ends it with the keeper, in
-// the keeper's folder, its output in dosbox.out.
+// Starts DOSBox in a job of the keeper's that ends it when the keeper ends,
+// in the keeper's folder, its output in dosbox.out.
 static bool StartKeptDosBox(Keeper &keeper, const std::vector<std::string> &argv)
 {
-	std::wstring line;
-	for (const std::string &arg : argv)
-		AppendArgument(line, WideOf(arg));
-	SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-	HANDLE out = CreateFileW(WideOf(keeper.Folder + "/dosbox.out").c_str(), GENERIC_WRITE,
-	                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS, 0, nullptr);
-	HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-	                        OPEN_EXISTING, 0, nullptr);
-	keeper.Job = CreateJobObjectW(nullptr, nullptr);
-	if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE || keeper.Job == nullptr)
+	std::string error;
+	PipeEnd out = OpenOutputFile(keeper.Folder + "/dosbox.out", error);
+	if (out == NoPipe)
 		return false;
-	JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-	limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-	SetInformationJobObject(keeper.Job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-	STARTUPINFOW startup = {};
-	startup.cb = sizeof startup;
-	startup.dwFlags = STARTF_USESTDHANDLES;
-	startup.hStdInput = in;
-	startup.hStdOutput = out;
-	startup.hStdError = out;
-	PROCESS_INFORMATION info = {};
-	std::wstring folder = WideOf(keeper.Folder);
-	BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-	                              CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-	                              nullptr, folder.c_str(), &startup, &info);
-	CloseHandle(out);
-	CloseHandle(in);
-	if (!started)
-		return false;
-	if (!AssignProcessToJobObject(keeper.Job, info.hProcess)) {
-		TerminateProcess(info.hProcess, 1);
-		CloseHandle(info.hThread);
-		CloseHandle(info.hProcess);
-		return false;
-	}
-	ResumeThread(info.hThread);
-	CloseHandle(info.hThread);
-	keeper.DosBox = info.hProcess;
-	return true;
+	keeper.DosBox = StartBoundProcess(argv, keeper.Folder, NoPipe, out, out, error);
+	ClosePipe(out);
+	return keeper.DosBox != nullptr;
 }
 
 // True when DOSBox has ended; its status in status.
 static bool DosBoxEnded(Keeper &keeper, int &status)
 {
-	if (WaitForSingleObject(keeper.DosBox, 0) != WAIT_OBJECT_0)
-		return false;
-	DWORD code = 1;
-	GetExitCodeProcess(keeper.DosBox, &code);
-	status = static_cast<int>(code);
-	return true;
+	return WaitForProcessFor(keeper.DosBox, 0, status);
+}
+
+// The handle that is signalled once DOSBox has ended.
+static HANDLE DosBoxEnd(Keeper &keeper)
+{
+	return reinterpret_cast<HANDLE>(static_cast<intptr_t>(ProcessEndWatch(keeper.DosBox)));
 }
 
 // Answers a runner that comes while another build runs: a stop ends all, a
@@ -435,7 +376,7 @@ static void AnswerOther(Keeper &keeper)
 // suspended again once the runner says the program has ended.
 static void Serve(Keeper &keeper)
 {
-	SuspendDosBox(keeper.DosBox, false);
+	ResumeProcess(keeper.DosBox);
 	WatchClient(keeper);
 	auto hung = Clock::now() + std::chrono::seconds(HungSeconds);
 	for (;;) {
@@ -465,7 +406,7 @@ static void Serve(Keeper &keeper)
 	if (!SendTo(keeper.Client, "go " + std::to_string(keeper.Number)))
 		EndKeeper(keeper);
 	for (;;) {
-		HANDLE events[3] = {keeper.Watch.Event, keeper.Connect.Event, keeper.DosBox};
+		HANDLE events[3] = {keeper.Watch.Event, keeper.Connect.Event, DosBoxEnd(keeper)};
 		DWORD ready = WaitForMultipleObjects(3, events, FALSE, INFINITE);
 		int status = 0;
 		if (DosBoxEnded(keeper, status))
@@ -473,7 +414,7 @@ static void Serve(Keeper &keeper)
 		if (ready == WAIT_OBJECT_0) {
 			if (Watched(keeper) != "done")
 				EndKeeper(keeper);
-			SuspendDosBox(keeper.DosBox, true);
+			PauseProcess(keeper.DosBox);
 			DisconnectNamedPipe(keeper.Client);
 			CloseHandle(keeper.Client);
 			keeper.Client = INVALID_HANDLE_VALUE;
@@ -538,7 +479,7 @@ int KeeperMain(const std::vector<std::string> &args)
 			    std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 0,
 			    RootLookMilliseconds));
 		}
-		HANDLE events[3] = {keeper.Connect.Event, keeper.DosBox, keeper.Server};
+		HANDLE events[3] = {keeper.Connect.Event, DosBoxEnd(keeper), keeper.Server};
 		DWORD ready = WaitForMultipleObjects(keeper.Server != nullptr ? 3 : 2, events, FALSE, wait);
 		int status = 0;
 		bool idleOver = keeper.IdleLimit > 0 &&
@@ -627,12 +568,12 @@ static std::string Receive(HANDLE pipe)
 	return std::string(bytes, n);
 }
 
-// This program's own path, to start the keeper.
-static std::wstring SelfPath()
+// This program's own path (UTF-8), to start the keeper.
+static std::string SelfPath()
 {
 	wchar_t path[32768];
 	DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
-	return n > 0 && n < sizeof path / sizeof path[0] ? std::wstring(path, n) : std::wstring();
+	return n > 0 && n < sizeof path / sizeof path[0] ? TextOf(std::wstring(path, n)) : std::string();
 }
 
 // Lays out a new keeper's folder and starts it detached, handing it the
@@ -657,54 +598,21 @@ static bool StartKeeper(const std::string &folder, HANDLE pipe, const WarmSettin
 		why = "cannot write the files of " + drive;
 		return false;
 	}
-	std::wstring line;
-	AppendArgument(line, SelfPath());
-	std::vector<std::string> args{"--keeper", std::to_string(reinterpret_cast<intptr_t>(pipe)), folder,
+	std::vector<std::string> args{SelfPath(), "--keeper",
+	                              std::to_string(reinterpret_cast<intptr_t>(pipe)), folder,
 	                              std::to_string(settings.IdleLimit)};
 	args.insert(args.end(), settings.DosBox.begin(), settings.DosBox.end());
 	args.insert(args.end(), {"-conf", folder + "/defaults.conf"});
 	if (!plan.Conf.empty())
 		args.insert(args.end(), {"-conf", plan.Conf});
 	args.insert(args.end(), {"-conf", folder + "/kept.conf"});
-	for (const std::string &arg : args)
-		AppendArgument(line, WideOf(arg));
-	// The pipe is the one handle the keeper inherits.
-	SIZE_T size = 0;
-	InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-	std::vector<char> list(size);
-	auto *attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
-	HANDLE handed[1] = {pipe};
-	if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size) ||
-	    !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed,
-	                               sizeof handed, nullptr, nullptr)) {
-		why = "cannot hand the keeper its pipe";
-		return false;
-	}
-	SetHandleInformation(pipe, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-	STARTUPINFOEXW startup = {};
-	startup.StartupInfo.cb = sizeof startup;
-	startup.lpAttributeList = attributes;
-	PROCESS_INFORMATION info = {};
-	std::wstring where = WideOf(folder);
-	DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW |
-	              CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
 	// Out of the build's job (a language server's ends what a build leaves)
-	// where the job allows; inside it where it does not.
-	BOOL started =
-	    CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags | CREATE_BREAKAWAY_FROM_JOB,
-	                   nullptr, where.c_str(), &startup.StartupInfo, &info);
-	if (!started)
-		started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-		                         where.c_str(), &startup.StartupInfo, &info);
-	DWORD code = GetLastError();
-	SetHandleInformation(pipe, HANDLE_FLAG_INHERIT, 0);
-	DeleteProcThreadAttributeList(attributes);
-	if (!started) {
-		why = "cannot start the keeper: error " + std::to_string(code);
+	// where the job allows; the pipe is the one handle the keeper inherits.
+	std::string error;
+	if (!StartDetachedProcess(args, folder, {reinterpret_cast<intptr_t>(pipe)}, error)) {
+		why = "cannot start the keeper: " + error;
 		return false;
 	}
-	CloseHandle(info.hThread);
-	CloseHandle(info.hProcess);
 	return true;
 }
 

@@ -103,14 +103,16 @@ void AskLeftoversToEnd(long milliseconds);
 // one of them.
 void EndLeftovers();
 
-// Ends what a build left running, as EndLeftovers does, but spares a kept
-// DOSBox's keeper (a process of the runner's in a session of its own, which
-// outlives the build and ends with its idle limit or the server's end).
+// Ends what a build left running, as EndLeftovers does, but spares a
+// process a build started with StartDetachedProcess (the runner's keeper of
+// a kept DOSBox, which outlives the build and ends with its idle limit or
+// the server's end, EndLeftovers).
 void EndBuildLeftovers();
 
 // Ends every process the builds left running, as EndBuildLeftovers does
-// (a keeper spared), but waits for none that has ended: a build's own process, ended and not yet
-// forgotten, keeps its number until EndProcess.
+// (one started detached spared), but waits for none that has ended: a
+// build's own process, ended and not yet forgotten, keeps its number until
+// EndProcess.
 void StopLeftovers();
 
 // Ends the server at once with status, whatever its other threads are doing:
@@ -146,3 +148,39 @@ void SignalProcess(Process *process, int signal);
 // was not started so. (On POSIX the request is SIGTERM, or the signal, which
 // the program handles itself.)
 void ListenForEndRequest(void (*asked)());
+
+// Starts a process as StartProcess does (its own group or job, its standard
+// handles as given), which also ends when the program that started it ends,
+// however that ends: the process alone on POSIX (its parent's death kills
+// it), the whole job on Windows (the job ends with its last handle). It is
+// handed no descriptor but its standard three. For a program of one thread
+// (POSIX forks it). Null with the reason in error when it cannot start.
+Process *StartBoundProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
+                           PipeEnd output, PipeEnd errors, std::string &error);
+
+// Starts argv[0] (a path) apart from the program that starts it, to outlive
+// it: in a session of its own on POSIX, out of the starter's job on Windows
+// where that job allows breaking away (inside it where it does not), with no
+// console. Its standard handles are the null device (none on Windows); it
+// runs in folder, and is handed the ends in handed: on POSIX as descriptors
+// 3, 4, ... in order, on Windows as inherited handles of the same numbers
+// (the only ones it inherits). On POSIX it is marked as started detached,
+// so that EndBuildLeftovers and StopLeftovers spare it.
+// False with the reason in error when it cannot start.
+bool StartDetachedProcess(const std::vector<std::string> &argv, const std::string &folder,
+                          const std::vector<PipeEnd> &handed, std::string &error);
+
+// Stops the process and its group where they are, until ResumeProcess:
+// SIGSTOP to the group on POSIX, every thread of the process suspended on
+// Windows.
+void PauseProcess(Process *process);
+
+// Lets a process that PauseProcess stopped go on.
+void ResumeProcess(Process *process);
+
+// An end that becomes ready once the process itself has ended, to wait for
+// with others: on POSIX a descriptor that poll finds readable, on Windows a
+// handle that WaitForMultipleObjects finds signalled. NoPipe when the system
+// has none (the caller then looks now and then with WaitForProcessFor). It
+// belongs to the process, and goes with EndProcess.
+PipeEnd ProcessEndWatch(Process *process);

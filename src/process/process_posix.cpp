@@ -3,6 +3,7 @@
 // SIGKILL for the whole group.
 #include "process/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,7 +25,8 @@
 extern char **environ;
 
 struct Process {
-	pid_t Pid; // also the group's number
+	pid_t Pid;         // also the group's number
+	int EndWatch = -1; // a pidfd, once ProcessEndWatch has asked for one
 };
 
 bool MakePipe(PipeEnd &readEnd, PipeEnd &writeEnd, std::string &error)
@@ -79,15 +82,22 @@ PipeEnd OpenOutputFile(const std::string &path, std::string &error)
 	return fd;
 }
 
-// The child's standard streams, its folder, a group of its own, and the
-// signals the server ignores (SIGPIPE, SIGXFSZ) back at their defaults.
-Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
-                      PipeEnd output, PipeEnd errors, std::string &error)
+// The arguments as exec takes them: pointers into argv, then a null one.
+static std::vector<char *> ArgumentsOf(const std::vector<std::string> &argv)
 {
 	std::vector<char *> args;
 	for (const std::string &arg : argv)
 		args.push_back(const_cast<char *>(arg.c_str()));
 	args.push_back(nullptr);
+	return args;
+}
+
+// The child's standard streams, its folder, a group of its own, and the
+// signals the server ignores (SIGPIPE, SIGXFSZ) back at their defaults.
+Process *StartProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
+                      PipeEnd output, PipeEnd errors, std::string &error)
+{
+	std::vector<char *> args = ArgumentsOf(argv);
 	posix_spawn_file_actions_t actions;
 	posix_spawnattr_t attributes;
 	posix_spawn_file_actions_init(&actions);
@@ -169,6 +179,8 @@ void EndProcess(Process *process)
 	kill(-process->Pid, SIGKILL);
 	while (waitpid(process->Pid, nullptr, 0) < 0 && errno == EINTR) {
 	}
+	if (process->EndWatch >= 0)
+		close(process->EndWatch);
 	delete process;
 }
 
@@ -213,14 +225,39 @@ void WatchOverBuilds(void (*stop)())
 		kill(getpid(), SIGHUP);
 }
 
-// The name a kept DOSBox's keeper gives itself (src/dosbox/warm_posix.cpp):
-// with a session of its own it is the runner's, not the build's.
-static constexpr char KeeperName[] = "(asmfilter-keep)";
+// The variable StartDetachedProcess adds to a detached process's
+// environment: what marks it, with a session of its own, as started apart
+// from the build (a runner's keeper), whatever it is named.
+static constexpr char DetachedMark[] = "ASMFILTER_DETACHED=1";
+
+// True when the process pid was started by StartDetachedProcess: its
+// environment, as it was when it started, holds the mark. False when it
+// cannot be read (the process is then ended like any other).
+static bool StartedDetached(long pid)
+{
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+	FILE *file = std::fopen(path, "r");
+	if (file == nullptr)
+		return false;
+	std::string entry;
+	bool marked = false;
+	for (int c = std::fgetc(file); c != EOF && !marked; c = std::fgetc(file)) {
+		if (c != 0) {
+			entry += static_cast<char>(c);
+			continue;
+		}
+		marked = entry == DetachedMark;
+		entry.clear();
+	}
+	std::fclose(file);
+	return marked || entry == DetachedMark;
+}
 
 // The processes whose parent is the server: those that still run, and those
-// that have ended and are not yet waited for. With spareKeepers, a keeper
-// that still runs is left out.
-static std::vector<pid_t> Children(std::vector<pid_t> &ended, bool spareKeepers = false)
+// that have ended and are not yet waited for. With spareDetached, one that
+// still runs in a session of its own and was started detached is left out.
+static std::vector<pid_t> Children(std::vector<pid_t> &ended, bool spareDetached = false)
 {
 	std::vector<pid_t> children;
 	pid_t self = getpid();
@@ -250,13 +287,9 @@ static std::vector<pid_t> Children(std::vector<pid_t> &ended, bool spareKeepers 
 		    std::sscanf(close + 1, " %c %ld %ld %ld", &state, &ppid, &group, &session) != 4 ||
 		    ppid != self)
 			continue;
-		const char *open = std::strchr(line, '(');
-		bool keeper = session == pid && open != nullptr &&
-		              std::strncmp(open, KeeperName, sizeof KeeperName - 1) == 0 &&
-		              open + sizeof KeeperName - 2 == close;
 		if (state == 'Z' || state == 'X')
 			ended.push_back(static_cast<pid_t>(pid));
-		else if (!(keeper && spareKeepers))
+		else if (!(spareDetached && session == pid && StartedDetached(pid)))
 			children.push_back(static_cast<pid_t>(pid));
 	}
 	closedir(proc);
@@ -267,12 +300,12 @@ static std::vector<pid_t> Children(std::vector<pid_t> &ended, bool spareKeepers 
 // leaves becomes the server's child in turn, and is killed in the next
 // round. With reap, those that have ended are waited for, so that none stays
 // a zombie.
-static void EndChildren(bool reap, bool spareKeepers)
+static void EndChildren(bool reap, bool spareDetached)
 {
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	for (;;) {
 		std::vector<pid_t> ended;
-		std::vector<pid_t> children = Children(ended, spareKeepers);
+		std::vector<pid_t> children = Children(ended, spareDetached);
 		if (reap)
 			for (pid_t child : ended)
 				waitpid(child, nullptr, WNOHANG);
@@ -350,4 +383,126 @@ PipeEnd StandardErrorEnd()
 void SignalProcess(Process *process, int signal)
 {
 	kill(-process->Pid, signal);
+}
+
+// Forked rather than spawned: the child asks to die with its parent
+// (PR_SET_PDEATHSIG) before it runs the program, and gives up when the
+// parent is already gone. Its group is set on both sides, so that it is the
+// group's before either goes on.
+Process *StartBoundProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
+                           PipeEnd output, PipeEnd errors, std::string &error)
+{
+	std::vector<char *> args = ArgumentsOf(argv);
+	int in = input == NoPipe ? open("/dev/null", O_RDONLY | O_CLOEXEC) : static_cast<int>(input);
+	if (in < 0) {
+		error = std::strerror(errno);
+		return nullptr;
+	}
+	pid_t self = getpid();
+	pid_t pid = fork();
+	if (pid < 0) {
+		error = std::strerror(errno);
+		if (input == NoPipe)
+			close(in);
+		return nullptr;
+	}
+	if (pid == 0) {
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != self)
+			_exit(127);
+		setpgid(0, 0);
+		if (chdir(folder.c_str()) != 0)
+			_exit(127);
+		dup2(in, 0);
+		dup2(static_cast<int>(output), 1);
+		dup2(static_cast<int>(errors), 2);
+		closefrom(3);
+		sigset_t none;
+		sigemptyset(&none);
+		sigprocmask(SIG_SETMASK, &none, nullptr);
+		for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM})
+			std::signal(signal, SIG_DFL);
+		execvp(args[0], args.data());
+		_exit(127);
+	}
+	setpgid(pid, pid);
+	if (input == NoPipe)
+		close(in);
+	return new Process{pid};
+}
+
+// Spawned in a session of its own with every signal at its default and none
+// blocked. The handed descriptors are first moved above those they go to,
+// so that none is overwritten before it is handed on.
+bool StartDetachedProcess(const std::vector<std::string> &argv, const std::string &folder,
+                          const std::vector<PipeEnd> &handed, std::string &error)
+{
+	std::vector<char *> args = ArgumentsOf(argv);
+	std::vector<std::string> variables{DetachedMark};
+	for (char **variable = environ; *variable != nullptr; ++variable)
+		if (std::strcmp(*variable, DetachedMark) != 0)
+			variables.push_back(*variable);
+	std::vector<char *> environment;
+	for (std::string &variable : variables)
+		environment.push_back(variable.data());
+	environment.push_back(nullptr);
+	int lowest = std::max(10, 3 + static_cast<int>(handed.size()));
+	std::vector<int> high;
+	for (PipeEnd end : handed) {
+		int moved = fcntl(static_cast<int>(end), F_DUPFD_CLOEXEC, lowest);
+		if (moved < 0) {
+			error = std::strerror(errno);
+			for (int made : high)
+				close(made);
+			return false;
+		}
+		high.push_back(moved);
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawnattr_t attributes;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawnattr_init(&attributes);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+	for (size_t k = 0; k < high.size(); ++k)
+		posix_spawn_file_actions_adddup2(&actions, high[k], 3 + static_cast<int>(k));
+	posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+	sigset_t defaults, none;
+	sigfillset(&defaults);
+	sigemptyset(&none);
+	posix_spawnattr_setsigdefault(&attributes, &defaults);
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setflags(&attributes,
+	                         POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+	pid_t pid = -1;
+	int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environment.data());
+	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attributes);
+	for (int end : high)
+		close(end);
+	if (failed != 0) {
+		error = std::strerror(failed);
+		return false;
+	}
+	return true;
+}
+
+void PauseProcess(Process *process)
+{
+	kill(-process->Pid, SIGSTOP);
+}
+
+void ResumeProcess(Process *process)
+{
+	kill(-process->Pid, SIGCONT);
+}
+
+// A pidfd, opened once; the process is not reaped before EndProcess, so
+// that its number still names it.
+PipeEnd ProcessEndWatch(Process *process)
+{
+	if (process->EndWatch < 0)
+		process->EndWatch = static_cast<int>(syscall(SYS_pidfd_open, process->Pid, 0));
+	return process->EndWatch < 0 ? NoPipe : process->EndWatch;
 }

@@ -421,3 +421,96 @@ void ListenForEndRequest(void (*asked)())
 	SetEvent(heard);
 	CloseHandle(heard);
 }
+
+// The job StartProcess puts the process in already ends it when its last
+// handle closes, which the system does as the starter ends.
+Process *StartBoundProcess(const std::vector<std::string> &argv, const std::string &folder, PipeEnd input,
+                           PipeEnd output, PipeEnd errors, std::string &error)
+{
+	return StartProcess(argv, folder, input, output, errors, error);
+}
+
+// Detached, in a process group of its own and with no window; out of the
+// starter's job where the job allows it, and in it otherwise. The handed
+// handles are the only ones it inherits (a handle list), inheritable just
+// for the one CreateProcessW.
+bool StartDetachedProcess(const std::vector<std::string> &argv, const std::string &folder,
+                          const std::vector<PipeEnd> &handed, std::string &error)
+{
+	std::wstring line;
+	for (const std::string &arg : argv)
+		AppendArgument(line, WideOf(arg));
+	std::wstring directory = WideOf(folder);
+	std::vector<HANDLE> handles;
+	for (PipeEnd end : handed)
+		handles.push_back(HandleOf(end));
+	SIZE_T size = 0;
+	InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+	std::vector<char> list(size);
+	auto *attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+	if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+		error = LastErrorText();
+		return false;
+	}
+	if (!handles.empty() &&
+	    !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+	                               handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+		error = LastErrorText();
+		DeleteProcThreadAttributeList(attributes);
+		return false;
+	}
+	for (HANDLE handle : handles)
+		Inherit(handle, true);
+	STARTUPINFOEXW startup = {};
+	startup.StartupInfo.cb = sizeof startup;
+	startup.lpAttributeList = attributes;
+	PROCESS_INFORMATION info = {};
+	DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW |
+	              CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+	BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, handles.empty() ? FALSE : TRUE,
+	                              flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, directory.c_str(),
+	                              &startup.StartupInfo, &info);
+	if (!started)
+		started =
+		    CreateProcessW(nullptr, line.data(), nullptr, nullptr, handles.empty() ? FALSE : TRUE,
+		                   flags, nullptr, directory.c_str(), &startup.StartupInfo, &info);
+	if (!started)
+		error = LastErrorText();
+	for (HANDLE handle : handles)
+		Inherit(handle, false);
+	DeleteProcThreadAttributeList(attributes);
+	if (!started)
+		return false;
+	CloseHandle(info.hThread);
+	CloseHandle(info.hProcess);
+	return true;
+}
+
+// Suspends or resumes every thread of the process at once, through ntdll's
+// calls for it (Windows has no documented one); nothing when they are
+// missing.
+static void SuspendProcess(HANDLE process, bool suspend)
+{
+	using Call = LONG(NTAPI *)(HANDLE);
+	static HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+	auto call = reinterpret_cast<Call>(reinterpret_cast<void *>(
+	    GetProcAddress(ntdll, suspend ? "NtSuspendProcess" : "NtResumeProcess")));
+	if (call != nullptr)
+		call(process);
+}
+
+void PauseProcess(Process *process)
+{
+	SuspendProcess(process->Handle, true);
+}
+
+void ResumeProcess(Process *process)
+{
+	SuspendProcess(process->Handle, false);
+}
+
+// The process's own handle is signalled once it has ended.
+PipeEnd ProcessEndWatch(Process *process)
+{
+	return EndOf(process->Handle);
+}

@@ -8,7 +8,9 @@ shutdown and exit, by SIGTERM, and by the end of its input. Each time no
 temporary folder of the runner's is left, and no process of the build (the
 runner, DOSBox, or anything naming the folder) runs. The same with a DOSBox
 kept warm (the build's log made in the keeper's folder): no keeper and no
-DOSBox runs after the server's end.
+DOSBox runs after the server's end. And a warm build that ends by itself
+leaves its keeper (started detached) running past the build's clean-up,
+until the server's end ends it with its DOSBox.
 
     build_end_test.py BIN_DIR SOURCE_DIR
 
@@ -129,9 +131,46 @@ def end_of_input(client):
     return client.close(60)
 
 
+def kept(what, end):
+    """A warm build that ends: its keeper is spared by the build's clean-up
+    (the build's progress ends after it) and ended with the server."""
+    root = tempfile.mkdtemp(prefix="build-kept ")
+    private = os.path.join(root, "run")
+    os.mkdir(private, 0o700)
+    what += " (kept past the build)"
+    try:
+        subprocess.run(["nasm", "-f", "bin", "-o", os.path.join(root, "ASM.EXE"),
+                        os.path.join(SOURCE, "tests", "dosbox", "standin.asm")], check=True)
+        with open(os.path.join(root, "main.asm"), "wb") as f:
+            f.write(b"; Testprogramm\r\n")
+        build = [os.path.join(BIN, "asmfilter-dosbox"), "--time-limit", "0", "ASM.EXE", "MAIN.ASM"]
+        client = Client([os.path.join(BIN, "asmfilter-lsp"), "--", *build], cwd=root,
+                        env=dict(os.environ, XDG_RUNTIME_DIR=private))
+        client.initialize(root, capabilities={"window": {"workDoneProgress": True}})
+        create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", 120)
+        client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
+        token = create["params"]["token"]
+        client.wait_for(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == token and
+                        m["params"]["value"]["kind"] == "end", 120)
+        pids = glob.glob(os.path.join(private, "asmfilter", "*", "pid"))
+        keeper = int(open(pids[0]).read()) if pids else 0
+        check(keeper != 0 and alive(keeper), "%s: no keeper runs after the build" % what)
+        status = end(client)
+        check(status is not None, "%s: the server did not end" % what)
+        check(keeper == 0 or not alive(keeper), "%s: the keeper still runs" % what)
+        running = sorted(set(processes_naming(private) + processes_in(root)))
+        check(running == [], "%s: processes of the build still run: %s" % (what, running))
+        for pid in running + ([keeper] if keeper != 0 and alive(keeper) else []):
+            os.kill(pid, signal.SIGKILL)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 for warm in (False, True):
     for what, end in (("shutdown", shutdown_and_exit), ("SIGTERM", terminate), ("end of input", end_of_input)):
         run(what, end, warm)
+for what, end in (("shutdown", shutdown_and_exit), ("SIGTERM", terminate)):
+    kept(what, end)
 if failures:
     sys.exit("%d checks failed" % len(failures))
 print("a server that ends during a DOS build leaves nothing of it: ok")

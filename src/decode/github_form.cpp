@@ -58,7 +58,8 @@ static void StartProperty(std::string &out, bool &first, const char *name)
 // A message as a command of its level (a note is a notice). A part the
 // message lacks is left out: the file when it has no name, the line when it
 // is 0, the column when it is 256 (no particular column) or 0, the title when
-// there is no kind (a summary line).
+// there is no kind (a summary line). A line that names no file (a banner)
+// annotates none: its field is given as words, before its text.
 void GithubMessage(const ShownMessage &message)
 {
 	std::string &out = OutputText();
@@ -66,7 +67,7 @@ void GithubMessage(const ShownMessage &message)
 	       : message.Level == Level::Warning ? "::warning"
 	                                         : "::notice";
 	bool first = true;
-	if (!message.File.empty()) {
+	if (!message.File.empty() && !message.NoFile) {
 		StartProperty(out, first, "file=");
 		AppendFileName(out, message.File, PropertyShowing);
 	}
@@ -83,6 +84,10 @@ void GithubMessage(const ShownMessage &message)
 		AppendEscaped(out, message.Kind, true);
 	}
 	out += "::";
+	if (message.NoFile) {
+		AppendEscaped(out, message.File, false);
+		out += " : ";
+	}
 	if (message.OwnWords)
 		AppendWords(out, message.Text, KeptInMessage);
 	else

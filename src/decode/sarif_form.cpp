@@ -154,12 +154,18 @@ void SarifMessage(const ShownMessage &message)
 	out += "\",\"level\":\"";
 	out += LevelName(message.Level);
 	out += "\",\"message\":{\"text\":\"";
+	// A line that names no file (a banner) has no location: its field is
+	// given as words, before its text.
+	if (message.NoFile) {
+		AppendShown(out, message.File, EscapeStyle::Json);
+		out += " : ";
+	}
 	if (message.OwnWords)
 		AppendJsonWords(out, message.Text);
 	else
 		AppendShown(out, message.Text, EscapeStyle::Json);
 	out += "\"}";
-	if (!message.File.empty()) {
+	if (!message.File.empty() && !message.NoFile) {
 		out += ',';
 		AppendLocation(out, message);
 	}

@@ -5,6 +5,7 @@
 // soon as its line has ended; a log the filter cannot read is warned of.
 #include "support/run_program.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -203,6 +204,15 @@ TEST(LogRoute, BannerLinesAreNotes)
 		RunResult json = RunOn(Decoder, log, {"--json", "--no-resolve", "--no-summary"});
 		if (c.Shown != nullptr) {
 			EXPECT_EQ(JsonLines(json.Output).at(0)["level"], "note") << c.Banner;
+			// The CI forms annotate no file with it: the field is words.
+			std::string field(c.Shown, std::strlen(c.Shown) - std::strlen(": note: "));
+			RunResult github = RunOn(Decoder, log, {"--github", "--no-resolve", "--no-summary"});
+			EXPECT_TRUE(github.Output.starts_with("::notice::" + field + " : ")) << github.Output;
+			RunResult sarif = RunOn(Decoder, log, {"--sarif", "--no-resolve", "--no-summary"});
+			nlohmann::json result = nlohmann::json::parse(sarif.Output)["runs"][0]["results"][0];
+			EXPECT_FALSE(result.contains("locations")) << sarif.Output;
+			EXPECT_TRUE(result["message"]["text"].get<std::string>().starts_with(field + " : "))
+			    << sarif.Output;
 		}
 	}
 	RunResult fatal = RunOn(Decoder,

@@ -55,24 +55,6 @@ keeper_pid() {
 	cat "$private"/*/pid 2>/dev/null
 }
 
-# Succeeds while the process $1 runs (one that has ended and waits to be
-# reaped does not).
-running() {
-	local state
-	state=$(ps -o stat= -p "$1" 2>/dev/null)
-	[ -n "$state" ] && [ "${state#Z}" = "$state" ]
-}
-
-# Waits until the process $1 has ended (a guard of 60 s against hanging).
-wait_gone() {
-	local _
-	for _ in $(seq 600); do
-		running "$1" || return 0
-		sleep 0.1
-	done
-	return 1
-}
-
 # The kept DOSBox: the keeper's child.
 kept_dosbox() {
 	ps -o pid= --ppid "$1" | tr -d ' '

@@ -15,9 +15,11 @@
 # BIN_DIR holds the built asmfilter, asmfilter-decode and asmfilter-dosbox.
 # cold (the default) runs every build with --cold; warm lets the runner keep
 # a DOSBox between builds, as it does by default, in a private folder of the
-# test's own, and ends what it kept at the end. What tells a DOSBox that the
-# runner started for one build (its child, its temporary folder) runs cold
-# in both.
+# test's own, and ends what it kept at the end; there every build must run
+# in a kept DOSBox (the runner says when one runs cold instead, and the
+# project's builds share one keeper), but those that cannot. What tells a
+# DOSBox that the runner started for one build (its child, its temporary
+# folder) runs cold in both.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -48,14 +50,28 @@ runner=$cold_runner
 if [ "$mode" = warm ]; then
 	runner=$bin/asmfilter-dosbox
 	mkdir -m 700 "$work/run"
-	export XDG_RUNTIME_DIR="$work/run"
+	export XDG_RUNTIME_DIR="$work/run" ASMFILTER_DOSBOX_SAY_COLD=1
 fi
+
+# Warm, fails the check when the build whose errors are in $work/err ran
+# cold: a warm path that fell back to cold would pass every other check.
+check_warm() {
+	if [ "$mode" = warm ] && grep -q 'this build runs cold' "$work/err"; then
+		check_failed "$1 ran cold, not in the kept DOSBox: $(cat "$work/err")"
+	fi
+}
+
+# The keeper of the project's builds (the key of the first build), or empty.
+project_keeper() {
+	cat "$keeper_folder/pid" 2>/dev/null
+}
 
 # Runs asmfilter-dosbox in the project folder with the tools as drive D:,
 # its output in $work/out, its errors in $work/err, its status in $status.
 run_dosbox() {
 	(cd "$project" && "$runner" --mount "D=$tools" "$@") >"$work/out" 2>"$work/err"
 	status=$?
+	check_warm "asmfilter-dosbox $*"
 }
 
 # The messages of a log (file $1) as the decoder shows them with --json and
@@ -75,6 +91,12 @@ for line in sys.stdin:
 # and the errorlevel.
 run_dosbox 'D:\ASM.COM' MAIN.ASM
 [ "$status" -eq 1 ] || check_failed "a build with errors ended with $status, not the errorlevel 1: $(cat "$work/err")"
+if [ "$mode" = warm ]; then
+	keeper_folder=$(dirname "$(ls "$work"/run/asmfilter/*/pid)")
+	keeper=$(project_keeper)
+	[ -n "$keeper" ] && [ -n "$(ps -o pid= --ppid "$keeper")" ] ||
+		check_failed "the first warm build kept no DOSBox: $(ls -A "$work/run/asmfilter")"
+fi
 [ ! -s "$work/err" ] || check_failed "asmfilter-dosbox said something on a good run: $(cat "$work/err")"
 cp "$work/out" "$work/errors.log"
 grep -q $'Assembliere MAIN.ASM\r$' "$work/errors.log" || check_failed "the log does not name the main file: $(cat -A "$work/errors.log")"
@@ -99,9 +121,10 @@ END
 [ -f "$project/MAIN.OBJ" ] || check_failed "the stand-in's object file is not in the project folder"
 
 # The pipeline itself, as a build runs it: the first failure's status.
-(cd "$project" && "$runner" --mount "D=$tools" 'D:\ASM.COM' MAIN.ASM | "$bin/asmfilter" |
+(cd "$project" && "$runner" --mount "D=$tools" 'D:\ASM.COM' MAIN.ASM 2>"$work/err" | "$bin/asmfilter" |
 	"$bin/asmfilter-decode" --drive C=. >"$work/lines")
 status=$?
+check_warm "the pipeline"
 [ "$status" -eq 1 ] || check_failed "the pipeline ended with $status, not the assembler's 1"
 grep -q '^main.asm:4:' "$work/lines" || check_failed "the pipeline's lines do not name main.asm: $(cat "$work/lines")"
 
@@ -113,6 +136,7 @@ grep -q '^main.asm:4:' "$work/lines" || check_failed "the pipeline's lines do no
 	while IFS= read -r _; do echo "$EPOCHREALTIME"; done >"$work/arrivals"
 status=${PIPESTATUS[0]}
 ended=$EPOCHREALTIME
+check_warm "the slow program"
 [ "$status" -eq 0 ] || check_failed "the slow program ended with $status: $(cat "$work/err")"
 printf 'Zeile %d um T\032\r\n' 1 2 3 >"$work/expected"
 LC_ALL=C sed 's/ um [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9]/ um T/' "$work/out" | cmp -s - "$work/expected" ||
@@ -189,7 +213,14 @@ grep -q $'^Assembliere \x9aBER.ASM\r$' "$work/out" || check_failed "the argument
 printf '[autoexec]\nMOUNT E "%s"\n' "$tools" >"$work/user.conf"
 (cd "$project" && "$runner" --conf "$work/user.conf" 'E:\ASM.COM' /E:9 MAIN.ASM) >"$work/out" 2>"$work/err"
 status=$?
+check_warm "the build with --conf"
 [ "$status" -eq 9 ] || check_failed "with --conf the status is $status, not 9: $(cat "$work/err")"
+
+# Warm, the project's builds so far ran in the keeper of the first.
+if [ "$mode" = warm ]; then
+	[ "$(project_keeper)" = "$keeper" ] && running "$keeper" ||
+		check_failed "the project's builds had another keeper than the first build's ($keeper): $(project_keeper)"
+fi
 
 # A DOS program that never ends: stopped at the time limit, with what it
 # wrote so far, status 124, and no DOSBox left running. The limit counts
@@ -201,6 +232,11 @@ grep -q 'had not ended 2 s after it started' "$work/err" && [ "$(wc -l <"$work/e
 	check_failed "the time limit is not said in one line: $(cat "$work/err")"
 grep -q $'^ Durchlauf 1\r$' "$work/out" || check_failed "the log so far is not written: $(cat -A "$work/out")"
 [ -z "$(ls -A "$TMPDIR")" ] || check_failed "asmfilter-dosbox left $(ls -A "$TMPDIR") behind"
+# Warm, the time limit ends the keeper; the project's next build starts a
+# new one (one while it still ends would run cold, rightly).
+if [ "$mode" = warm ]; then
+	wait_gone "$keeper" || check_failed "the keeper ($keeper) runs on after the time limit"
+fi
 
 # Interrupted (an editor that cancels the build): DOSBox ends with it, and
 # nothing is left behind.
@@ -317,10 +353,14 @@ run_dosbox --dosbox "$work/no-dosbox" 'D:\ASM.COM' MAIN.ASM
 [ "$status" -eq 127 ] || check_failed "with --dosbox naming nothing the status is $status, not 127"
 
 # A DOSBox that ends before the program does (here one that fails at once):
-# 125, and DOSBox's last words.
-run_dosbox --dosbox false 'D:\ASM.COM' MAIN.ASM
+# 125, and DOSBox's last words. Such a DOSBox cannot be kept: warm, the
+# build runs cold, and says so.
+(cd "$project" && "$runner" --mount "D=$tools" --dosbox false 'D:\ASM.COM' MAIN.ASM) >"$work/out" 2>"$work/err"
+status=$?
 [ "$status" -eq 125 ] && grep -q 'DOSBox ended (status 1) before' "$work/err" ||
 	check_failed "a DOSBox that fails gave $status: $(cat "$work/err")"
+[ "$mode" != warm ] || grep -q 'this build runs cold' "$work/err" ||
+	check_failed "a DOSBox that fails, warm, did not run cold: $(cat "$work/err")"
 
 # No such DOS program: DOSBox's shell keeps the errorlevel then, so it must
 # not pass for a success.

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the tests that run the stand-in assembler in DOSBox: their ways
-# of failing, the stand-in built, and a project tree laid out for it. Needs
-# $work (a scratch folder) and $source (the source tree); counts failed
-# checks in $failures.
+# of failing, of waiting for a process to end, the stand-in built, and a
+# project tree laid out for it. Needs $work (a scratch folder) and $source
+# (the source tree); counts failed checks in $failures.
 failures=0
 
 fail() {
@@ -14,6 +14,24 @@ fail() {
 check_failed() {
 	echo "FAIL: $*" >&2
 	failures=$((failures + 1))
+}
+
+# Succeeds while the process $1 runs (one that has ended and waits to be
+# reaped does not).
+running() {
+	local state
+	state=$(ps -o stat= -p "$1" 2>/dev/null)
+	[ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+# Waits until the process $1 has ended (a guard of 60 s against hanging).
+wait_gone() {
+	local _
+	for _ in $(seq 600); do
+		running "$1" || return 0
+		sleep 0.1
+	done
+	return 1
 }
 
 # Ends with a clear word when a tool the DOSBox tests need is missing.

@@ -3,10 +3,12 @@
 # A DOSBox kept warm between builds, with the real DOSBox and the stand-in
 # assembler: later builds run in the kept DOSBox (the same keeper, stopped
 # while it waits) and give what a cold build gives; files edited, made,
-# removed and renamed on the host between builds are read as they are now;
-# a kept DOSBox that was killed, or a program that hit the time limit, is
-# replaced; two builds at once never share; --stop, the idle limit and the
-# project folder's removal end the keeper; a private folder that is not the user's alone is refused. The
+# removed and renamed on the host between builds are read as they are now,
+# on C: and on a drive of --mount; a kept DOSBox that was killed, one that
+# a program left something resident in or that does not wait again, or a
+# program that hit the time limit, is replaced; two builds at once never
+# share; --stop, the idle limit and the project folder's removal end the
+# keeper; a private folder that is not the user's alone is refused. The
 # runner says why a build ran cold when ASMFILTER_DOSBOX_SAY_COLD is set,
 # which tells a warm build from a cold one here.
 #
@@ -27,6 +29,7 @@ trap 'end_keepers; rm -rf "$work"' EXIT
 . "$source/tests/dosbox/project.sh"
 prepare_standin
 nasm -f bin -w+all -o "$tools/PAUSES.COM" "$source/tests/dosbox/pauses.asm" || fail "nasm could not build PAUSES.COM"
+nasm -f bin -w+all -o "$tools/RESIDENT.COM" "$source/tests/dosbox/resident.asm" || fail "nasm could not build RESIDENT.COM"
 nasm -f bin -o "$work/WAIT.built" "$source/src/dosbox/warm_wait.asm" || fail "nasm could not build WAIT.COM"
 nasm -f bin -o "$work/LEVEL.built" "$source/src/dosbox/warm_level.asm" || fail "nasm could not build LEVEL.COM"
 project="$work/my project"
@@ -50,24 +53,6 @@ timeless() {
 # The number of the one keeper there is, or empty.
 keeper_pid() {
 	cat "$private"/*/pid 2>/dev/null
-}
-
-# Succeeds while the process $1 runs (one that has ended and waits to be
-# reaped does not).
-running() {
-	local state
-	state=$(ps -o stat= -p "$1" 2>/dev/null)
-	[ -n "$state" ] && [ "${state#Z}" = "$state" ]
-}
-
-# Waits until the process $1 has ended (a guard of 60 s against hanging).
-wait_gone() {
-	local _
-	for _ in $(seq 600); do
-		running "$1" || return 0
-		sleep 0.1
-	done
-	return 1
 }
 
 # The kept DOSBox: the keeper's child.
@@ -135,6 +120,27 @@ run_build 'D:\ASM.COM' MAIN.ASM
 [ "$(keeper_pid)" = "$keeper" ] || check_failed "the builds on changed files had another keeper"
 make_project "$project" clean
 
+# The same on a drive of --mount (the tools as D:, which DOSBox listed when
+# it ran D:\ASM.COM): an include made, edited, renamed and removed on the
+# host between builds, and a subfolder made, are seen as they are now.
+while IFS='|' read -r change include expected words <&3; do
+	eval "$change"
+	printf 'INCLUDE %s\r\n' "$include" >"$project/main.asm"
+	run_build 'D:\ASM.COM' MAIN.ASM
+	[ "$status" -eq "$expected" ] && [ ! -s "$work/err" ] && grep -qF "$words" "$work/out" ||
+		check_failed "D: after '$change': $status $(cat "$work/out" "$work/err")"
+done 3<<'END'
+printf ';!Warnung : neu\r\n' >"$tools/neu.inc"|D:\NEU.INC|0|D:\NEU.INC : Warnung in Zeile 1 : neu
+printf '; anders\r\n;!Fehler : bearbeitet\r\n' >"$tools/neu.inc"|D:\NEU.INC|1|D:\NEU.INC : Fehler in Zeile 2 : bearbeitet
+mv "$tools/neu.inc" "$tools/alt.inc"|D:\ALT.INC|1|D:\ALT.INC : Fehler in Zeile 2 : bearbeitet
+:|D:\NEU.INC|2|Include-Datei D:\NEU.INC nicht gefunden
+rm "$tools/alt.inc"|D:\ALT.INC|2|Include-Datei D:\ALT.INC nicht gefunden
+mkdir "$tools/sub" && printf ';!Hinweis : tief\r\n' >"$tools/sub/tief.inc"|D:\SUB\TIEF.INC|0|D:\SUB\TIEF.INC : Hinweis in Zeile 1 : tief
+END
+rm -r "$tools/sub"
+[ "$(keeper_pid)" = "$keeper" ] || check_failed "the builds on changed files of D: had another keeper"
+make_project "$project" clean
+
 # Output as it is written, warm: the first line of a slow program long
 # before its end.
 (cd "$project" && "$runner" --mount "D=$tools" 'D:\PAUSES.COM' 3 2>"$work/err") |
@@ -176,6 +182,42 @@ run_build 'D:\ASM.COM' MAIN.ASM
 [ "$status" -eq 0 ] && timeless "$work/out" | cmp -s - "$work/cold.log" || check_failed "the build after a killed DOSBox: $status $(cat "$work/err")"
 keeper=$(keeper_pid)
 [ -n "$keeper" ] && running "$keeper" || check_failed "no new keeper after a killed DOSBox"
+
+# A program that leaves something behind (RESIDENT.COM: itself resident
+# with AH=31h, an interrupt vector changed, or a hook that hangs the next
+# program, so that the kept DOSBox never waits again): its own build runs
+# in the kept DOSBox as any; the next build runs cold (said), which the
+# hang makes wait for the runner's own 10 s, and gives what a cold build
+# gives; the keeper and its DOSBox end, nothing is kept for the cold build,
+# and the build after it runs in a new keeper.
+while read -r mode least <&3; do
+	dosbox=$(kept_dosbox "$keeper")
+	run_build 'D:\RESIDENT.COM' "$mode"
+	[ "$status" -eq 4 ] && [ ! -s "$work/err" ] && [ "$(cat "$work/out")" = "Resident $mode"$'\r' ] ||
+		check_failed "RESIDENT $mode, warm: $status $(cat -A "$work/out") $(cat "$work/err")"
+	[ "$(keeper_pid)" = "$keeper" ] || check_failed "RESIDENT $mode ran in another keeper"
+	started=$EPOCHREALTIME
+	run_build 'D:\ASM.COM' MAIN.ASM
+	took=$(awk -v started="$started" -v now="$EPOCHREALTIME" 'BEGIN { print now - started }')
+	[ "$status" -eq 0 ] && timeless "$work/out" | cmp -s - "$work/cold.log" &&
+		[ "$(cat "$work/err")" = 'asmfilter-dosbox: this build runs cold: the keeper said cold' ] ||
+		check_failed "the build after RESIDENT $mode: $status $(cat -A "$work/out") $(cat "$work/err")"
+	awk -v took="$took" -v least="$least" 'BEGIN { exit !(took >= least) }' ||
+		check_failed "the build after RESIDENT $mode ran cold after $took s, before the $least s a kept DOSBox has to wait again"
+	wait_gone "$keeper" || check_failed "the keeper ($keeper) runs on after RESIDENT $mode"
+	wait_gone "$dosbox" || check_failed "the DOSBox ($dosbox) that RESIDENT $mode left runs on"
+	[ -z "$(keeper_pid)" ] || check_failed "a keeper ($(keeper_pid)) was kept for the cold build after RESIDENT $mode"
+	run_build 'D:\ASM.COM' MAIN.ASM
+	[ "$status" -eq 0 ] && [ ! -s "$work/err" ] && timeless "$work/out" | cmp -s - "$work/cold.log" ||
+		check_failed "the second build after RESIDENT $mode: $status $(cat "$work/err")"
+	[ -n "$(keeper_pid)" ] && [ "$(keeper_pid)" != "$keeper" ] && running "$(keeper_pid)" ||
+		check_failed "no new keeper for the second build after RESIDENT $mode"
+	keeper=$(keeper_pid)
+done 3<<'END'
+S 0
+V 0
+H 10
+END
 
 # A program that hits the time limit: 124 as cold, and the DOSBox it left
 # is not kept.

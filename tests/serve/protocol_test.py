@@ -455,30 +455,43 @@ def save(client, ws):
     client.notify("textDocument/didSave", {"textDocument": {"uri": uri_of(host_path(os.path.join(ws.root, "x.asm")))}})
 
 
+def built(client, mark):
+    """Waits for the end of the build that began after client.seen[:mark];
+    gives what it published, by URI."""
+    build_end(client)
+    got = {}
+    for m in publications(client.seen[mark:]):
+        got[m["uri"]] = m["diagnostics"]
+    return got
+
+
 def test_clearing():
     ws = Workspace()
     try:
         two = SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + file_record(b"B.ASM") + \
             diagnostic(2, b"Fehler", b"b") + END
         ws.write(two)
-        client = start(ws)
-        first = wait_published(client, 2)
-        check(all(len(d) == 1 for d in first.values()), "first build: %s" % first)
+        client = start(ws, capabilities=PROGRESS)
+        first = built(client, 0)
+        check(len(first) == 2 and all(len(d) == 1 for d in first.values()), "first build: %s" % first)
         ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(3, b"Warnung", b"a") + END)
+        mark = len(client.seen)
         save(client, ws)
-        second = wait_published(client, 2)
+        second = built(client, mark)
         cleared = [uri for uri, d in second.items() if d == []]
-        check(len(cleared) == 1 and cleared[0].endswith("/B.ASM") or cleared[0].endswith("/b.asm"),
+        check(len(cleared) == 1 and (cleared[0].endswith("/B.ASM") or cleared[0].endswith("/b.asm")),
               "B is cleared: %s" % second)
         ws.write(SIGNATURE + END)
+        mark = len(client.seen)
         save(client, ws)
-        third = wait_published(client, 1)
+        third = built(client, mark)
         check(list(third.values()) == [[]] and list(third)[0].upper().endswith("/A.ASM"), "A is cleared: %s" % third)
-        # A clean build after a clean build publishes nothing.
+        # A clean build after a clean build publishes nothing: waited for to
+        # its end.
+        mark = len(client.seen)
         save(client, ws)
-        time.sleep(1.5)
-        later = publications(client.collect(1))
-        check(later == [], "a clean build again: %s" % later)
+        later = built(client, mark)
+        check(later == {}, "a clean build again: %s" % later)
         end(client)
     finally:
         ws.remove()

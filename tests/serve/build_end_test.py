@@ -27,6 +27,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client  # noqa: E402
+from processes import alive, processes_naming  # noqa: E402
 
 BIN, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 failures = []
@@ -38,27 +39,8 @@ def check(condition, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
-def processes_naming(text):
-    """The running processes whose command line holds text."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                if text.encode() in f.read() and alive(int(entry)):
-                    found.append(int(entry))
-        except OSError:
-            pass
-    return found
 
 
 def processes_in(folder):
@@ -147,11 +129,7 @@ def kept(what, end):
         client = Client([os.path.join(BIN, "asmfilter-lsp"), "--", *build], cwd=root,
                         env=dict(os.environ, XDG_RUNTIME_DIR=private))
         client.initialize(root, capabilities={"window": {"workDoneProgress": True}})
-        create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", 120)
-        client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
-        token = create["params"]["token"]
-        client.wait_for(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == token and
-                        m["params"]["value"]["kind"] == "end", 120)
+        client.build_end(120)
         pids = glob.glob(os.path.join(private, "asmfilter", "*", "pid"))
         keeper = int(open(pids[0]).read()) if pids else 0
         check(keeper != 0 and alive(keeper), "%s: no keeper runs after the build" % what)

@@ -110,6 +110,17 @@ class Client:
             self.notify("initialized", {})
         return answer
 
+    def build_end(self, timeout=30):
+        """Answers a build's request for a progress token (the client said it
+        takes progress) and waits for the progress's end: the build has
+        ended and what it found is published. Gives the end's message."""
+        create = self.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", timeout)
+        self.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
+        token = create["params"]["token"]
+        finish = self.wait_for(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == token and
+                               m["params"]["value"]["kind"] == "end", timeout)
+        return finish["params"]["value"].get("message")
+
     def collect(self, seconds):
         """Every message that comes within seconds."""
         got = []

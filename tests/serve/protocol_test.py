@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client, path_of, uri_of  # noqa: E402
+from processes import alive, processes_naming  # noqa: E402
 
 GROUP, BIN, FAKE_BUILD = sys.argv[1], sys.argv[2], sys.argv[3]
 EMULATOR = sys.argv[4:]
@@ -458,7 +459,7 @@ def save(client, ws):
 def built(client, mark):
     """Waits for the end of the build that began after client.seen[:mark];
     gives what it published, by URI."""
-    build_end(client)
+    client.build_end()
     got = {}
     for m in publications(client.seen[mark:]):
         got[m["uri"]] = m["diagnostics"]
@@ -525,28 +526,12 @@ def test_coalescing():
 
 # ---- Shutdown ends the build and every process it started.
 
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:  # gone, also between the open and the read
-        return False
 
 
 def build_processes(ws, server_pid):
     """The processes running the fake build in this workspace (Linux), the
     server left out."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == server_pid:
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                if ws.root.encode() in f.read() and alive(int(entry)):
-                    found.append(int(entry))
-        except OSError:
-            pass
-    return found
+    return processes_naming(ws.root, but=server_pid)
 
 
 def test_shutdown_stops_the_build():
@@ -645,7 +630,7 @@ def test_what_left_the_build_group():
                    'while [ ! -s pids ]; do sleep 0.05; done; cat build.out']
         started = time.monotonic()
         client = start(ws, command=command, capabilities=PROGRESS)
-        message = build_end(client, timeout=20)
+        message = client.build_end(20)
         took = time.monotonic() - started
         check(message == "1 error, 0 warnings" and took < 15, "%s after %.1f s" % (message, took))
         grandchild = pids_in_file(pids, 1)[0]
@@ -729,7 +714,7 @@ def test_ranges_and_hover():
         main = host_path(os.path.join(ws.root, "main.asm"))
         io = host_path(os.path.join(ws.root, "inc", "io.inc"))
         client = start(ws, capabilities=PROGRESS)
-        build_end(client)
+        client.build_end()
         got = {path_of(m["uri"]): m["diagnostics"] for m in publications(client.seen)}
         ranges = [d["range"] for d in got[main]]
         check(ranges == [span(1, 8, 13), span(2, 7, 13), whole(3), span(4, 13, 18), whole(8)],
@@ -764,7 +749,7 @@ def test_ranges_and_hover():
                                 capture_output=True).stdout
         ws.write(stream)
         client = start(ws, capabilities=PROGRESS)
-        build_end(client)
+        client.build_end()
         got = {path_of(m["uri"]): m["diagnostics"] for m in publications(client.seen)}
         check([d["range"] for d in got[main]] == ranges, "the stream's ranges: %s" % got[main])
         said = hover(client, main, 1, 10)
@@ -795,9 +780,9 @@ def test_names_that_lead_nowhere():
                  diagnostic(1, b"Fehler", b"y"), [], ["the build names NOCH.ASM", "--dir DIR"])):
             ws.write(SIGNATURE + stream + END)
             client = start(ws, options=options, capabilities=PROGRESS)
-            build_end(client)
+            client.build_end()
             client.request("workspace/executeCommand", {"command": "asmfilter.build"})
-            build_end(client)
+            client.build_end()
             warnings = [m["message"] for m in shown(client) if m["type"] == 2]
             check(len(warnings) == 1 and all(words in warnings[0] for words in said),
                   "%s: %s" % (options, shown(client)))
@@ -806,7 +791,7 @@ def test_names_that_lead_nowhere():
         ws.write(SIGNATURE + file_record(b"MAIN.ASM") + diagnostic(3, b"Fehler", b"x") +
                  file_record(b"NW-Makroassembler 2.0 (C) 1991") + END)
         client = start(ws, capabilities=PROGRESS)
-        build_end(client)
+        client.build_end()
         check(len(publications(client.seen)) == 2 and shown(client) == [], "shown: %s" % shown(client))
         end(client)
     finally:
@@ -843,15 +828,6 @@ def test_progress():
 PROGRESS = {"window": {"workDoneProgress": True}}
 
 
-def build_end(client, timeout=30):
-    """Answers the build's request for a progress token and waits for the
-    progress's end; gives its message."""
-    create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", timeout)
-    client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
-    token = create["params"]["token"]
-    finish = client.wait_for(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == token and
-                             m["params"]["value"]["kind"] == "end", timeout)
-    return finish["params"]["value"]["message"]
 
 
 def shown(client):
@@ -918,7 +894,7 @@ def test_log_warnings():
                  "(asmfilter-explain shows how each is read); its first line: \"Bad command or file name\"", 1)):
             ws.write(output)
             client = start(ws, ["--status", "0"], capabilities=PROGRESS)
-            build_end(client)
+            client.build_end()
             client.collect(0.5)
             said_so = [m for m in shown(client) if m["type"] == kind]
             check(len(said_so) == 1 and said in said_so[0]["message"], "%r: %s" % (output, shown(client)))
@@ -936,7 +912,7 @@ def test_run_time_error():
         ws.write(b"Runtime error 200 at 0000:0091.\r\nAssembliere MAIN.ASM\r\n"
                  b"MAIN.ASM : Fehler in Zeile 3 : eins\r\n")
         client = start(ws, ["--status", "0"], capabilities=PROGRESS)
-        build_end(client)
+        client.build_end()
         client.collect(0.5)
         texts = [d["message"] for p in publications(client.seen) for d in p["diagnostics"]]
         check(any("Runtime error 200 at 0000:0091." in t for t in texts) and any("eins" in t for t in texts),
@@ -961,7 +937,7 @@ def test_failed_build_says_so():
             cases.append(([], ["sh", "-c", "echo weg >&2; kill -TERM $$"], "ended by signal 15", "weg"))
         for build_args, command, status, words in cases:
             client = start(ws, build_args, command=command, capabilities=PROGRESS)
-            message = build_end(client)
+            message = client.build_end()
             errors = [m for m in shown(client) if m["type"] == 1]
             check(len(errors) == 1 and status in errors[0]["message"] and words in errors[0]["message"],
                   "%s" % shown(client))
@@ -969,14 +945,14 @@ def test_failed_build_says_so():
             end(client)
 
         client = start(ws, command=["no-such-build-command-here"], capabilities=PROGRESS)
-        message = build_end(client)
+        message = client.build_end()
         check(message.startswith("failed"), "progress: %s" % message)
         end(client)
 
         ws.write(SIGNATURE + file_record(b"A.ASM") + diagnostic(1, b"Fehler", b"a") + END)
         ws.write(b"", "a.asm")
         client = start(ws, ["--status", "1"], capabilities=PROGRESS)
-        message = build_end(client)
+        message = client.build_end()
         check(message == "1 error, 0 warnings" and shown(client) == [], "%s; %s" % (message, shown(client)))
         end(client)
     finally:
@@ -1090,7 +1066,7 @@ for k in range(200000):
 out.write(b"\\x7f")
 """)
         client = start(ws, command=[sys.executable, generator], capabilities=PROGRESS)
-        message = build_end(client, timeout=300)
+        message = client.build_end(300)
         check(message == "200000 errors, 0 warnings", "progress: %s" % message)
         with open("/proc/%d/status" % client.process.pid) as f:
             peak = [int(line.split()[1]) for line in f if line.startswith("VmHWM:")][0]
@@ -1118,7 +1094,7 @@ def test_standard_error_cut_between_characters():
     try:
         line = "a" * 4095 + "\u00e9" + "b" * 10
         client = start(ws, command=["sh", "-c", 'printf "%s\\n" "$0" >&2', line], capabilities=PROGRESS)
-        build_end(client)
+        client.build_end()
         client.collect(0.5)
         pieces = [m["params"]["message"] for m in client.seen if m.get("method") == "window/logMessage" and
                   m["params"]["type"] == 4]
@@ -1130,7 +1106,7 @@ def test_standard_error_cut_between_characters():
         # the error shown, keeps whole characters too.
         line = "a" * 299 + "\u00e9" + "b" * 10
         client = start(ws, command=["sh", "-c", 'printf "%s\\n" "$0" >&2; exit 3', line], capabilities=PROGRESS)
-        build_end(client)
+        client.build_end()
         client.collect(0.5)
         errors = [m["message"] for m in shown(client) if m["type"] == 1]
         check(len(errors) == 1 and errors[0].endswith("; its standard error: " + "a" * 299 + "..."),

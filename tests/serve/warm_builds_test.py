@@ -25,6 +25,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client, path_of, uri_of  # noqa: E402
+from processes import alive, parent_of, processes_naming  # noqa: E402
 
 BIN, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 PROGRESS = {"window": {"workDoneProgress": True}}
@@ -38,45 +39,12 @@ def check(condition, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
-def parent_of(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
-    except OSError:
-        return None
 
 
-def processes_naming(text):
-    """The running processes whose command line holds text."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                if text.encode() in f.read() and alive(int(entry)):
-                    found.append(int(entry))
-        except OSError:
-            pass
-    return found
 
 
-def build_end(client, timeout=90):
-    """Answers the build's request for a progress token and waits for the
-    progress's end: the build has ended and what it found is published."""
-    create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", timeout)
-    client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
-    token = create["params"]["token"]
-    client.wait_for(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == token and
-                    m["params"]["value"]["kind"] == "end", timeout)
 
 
 def write_main(root, text):
@@ -136,7 +104,7 @@ def run(what, end):
             if round > 1:
                 write_main(root, "Runde %d" % round)
                 client.notify("textDocument/didSave", {"textDocument": {"uri": uri_of(os.path.join(root, "main.asm"))}})
-            build_end(client)
+            client.build_end(90)
             messages = main_messages(client, root)
             check(messages == ["Fehler : Runde %d" % round], "%s: build %d published %s" % (what, round, messages))
             pids = keeper_pids(private)

@@ -139,14 +139,6 @@ def server(project, build):
     return client
 
 
-def build_end(client, timeout=120):
-    """Answers the build's request for a progress token and waits for the
-    progress's end."""
-    create = client.wait_for(lambda m: m.get("method") == "window/workDoneProgress/create", timeout)
-    client.send({"jsonrpc": "2.0", "id": create["id"], "result": None})
-    token = create["params"]["token"]
-    client.wait_for(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == token and
-                    m["params"]["value"]["kind"] == "end", timeout)
 
 
 def said_cold(client):
@@ -164,10 +156,10 @@ def test_server_builds_share_a_kept_dosbox(work):
     project = make_project(work, "served project %d" % os.getpid())
     try:
         client = server(project, ["ASM.COM", "MAIN.ASM"])
-        build_end(client)
+        client.build_end(120)
         first = keepers(project)
         client.notify("textDocument/didSave", {"textDocument": {"uri": uri_of(host_path(os.path.join(project, "main.asm")))}})
-        build_end(client)
+        client.build_end(120)
         check(len(first) == 1, "the server's first build left not one keeper: %s" % first)
         check(keepers(project) == first, "the server's second build had another keeper: %s" % keepers(project))
         check(said_cold(client) == [], "a server's build ran cold: %s" % said_cold(client))

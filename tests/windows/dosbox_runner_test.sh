@@ -7,7 +7,8 @@
 # dosbox.exe that runs /usr/bin/dosbox and waits for it): the stand-in
 # assembler's output bytes and errorlevel against the Linux runner's, the
 # time limit, Ctrl-C, and a runner killed from outside (its job ends DOSBox,
-# and the next run removes the folder it left). The project folder has a
+# and the next run removes the folder it left), and DOSBox found in its
+# usual install folders when it is not on PATH. The project folder has a
 # space in its name. The usage errors and the builds with DOSBox run both
 # ways, with --cold and warm (in a kept DOSBox, which gives what a cold one
 # gives; the runner says why a build ran cold when ASMFILTER_DOSBOX_SAY_COLD
@@ -29,10 +30,12 @@ shift 4
 wine=("$@")
 
 work=$(mktemp -d)
-# The kept DOSBox ended, whatever failed.
+# The kept DOSBox ended and DOSBox's install folders made in the prefix
+# (see below) removed, whatever failed: a later run must find none.
+installed=()
 cleanup() {
 	[ -z "${project:-}" ] || (cd "$project" && "${wine[@]}" "$win/asmfilter-dosbox.exe" --stop >/dev/null 2>&1)
-	rm -rf "$work"
+	rm -rf "${installed[@]}" "$work"
 }
 trap cleanup EXIT
 failures=0
@@ -216,6 +219,23 @@ for way in cold warm; do
 	[ -z "$(runner_folders)" ] || fail "the time limit ($way) left $(runner_folders)"
 	wait_no_dosbox || fail "the time limit ($way) left DOSBox running: $(dosboxes)"
 done
+
+# DOSBox found in the folders its installers use, when it is not on PATH
+# (the launcher copied there, its Linux half beside it; removed at the end).
+local_data=$(ls -d "$prefix"/drive_c/users/*/AppData/Local | head -n 1)
+while IFS='|' read -r folder name; do
+	mkdir -p "$folder" && cp -p "$launcher/dosbox.exe" "$folder/$name" && cp -p "$launcher/run_dosbox.sh" "$folder/" ||
+		fail "cannot copy the launcher into $folder"
+	installed+=("$folder")
+	run --cold ASM.COM /E:3 MAIN.ASM
+	[ "$status" -eq 3 ] && grep -q $'^Assembliere MAIN.ASM\r$' "$work/out" ||
+		fail "DOSBox in ${folder#"$prefix/"}: $status $(cat "$work/err")"
+	rm -rf "$folder"
+done <<END
+$prefix/drive_c/Program Files/DOSBox-0.74-3|dosbox.exe
+$prefix/drive_c/Program Files (x86)/DOSBox-X|dosbox-x.exe
+$local_data/Programs/DOSBox Staging|dosbox.exe
+END
 
 # Waits until a runner's DOS program has started (its log is made), with a
 # bound as a last resort only.

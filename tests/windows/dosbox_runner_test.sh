@@ -250,7 +250,10 @@ wait_for_program() {
 }
 
 # Ctrl-C (SIGINT to the Wine process, which Wine hands the console's
-# handler): 130, DOSBox ended, the folder removed.
+# handler): 130, DOSBox ended, the folder removed. Ctrl-Break is not tested:
+# Wine turns no signal into it, and its GenerateConsoleCtrlEvent fails
+# (Wine 8.0: error 12 on the console a program started from Linux has,
+# error 6 on one of AllocConsole).
 (cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --cold --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
 	>"$work/out" 2>"$work/err") &
 runner=$!

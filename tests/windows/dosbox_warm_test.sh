@@ -8,21 +8,31 @@
 # cold one here) and gives a cold build's bytes and errorlevel; a file made
 # on the host between builds is seen; a kept DOSBox killed between builds is
 # replaced; a build beside a running one runs cold; Ctrl-C, the idle limit
-# and --stop end the keeper and its DOSBox, and its folder goes.
+# and --stop end the keeper and its DOSBox, and its folder goes. A private
+# folder or a keeper's pipe that others may open is refused: the build runs
+# cold and gives a cold build's bytes.
+#
+# Wine models a DACL by the Unix mode of the file: an entry for everyone is
+# the mode's bits for others, but entries for other users or groups are
+# lost (a folder given one reads back as the user's alone), so those are
+# not tested here, nor a folder another user owns (Wine has one user). A
+# Unix symbolic link is a reparse point to Windows programs under Wine,
+# which makes no junction (FSCTL_SET_REPARSE_POINT is not supported).
 #
 # Not checked: that the waiting DOSBox is suspended. The keeper suspends the
 # process it started, which under Wine is the launcher; the Linux DOSBox
 # behind it cannot be suspended from Windows and keeps running WAIT.COM's
 # loop meanwhile.
 #
-#   dosbox_warm_test.sh WINDOWS_BIN SOURCE LAUNCHER_DIR WINE_COMMAND...
+#   dosbox_warm_test.sh WINDOWS_BIN SOURCE LAUNCHER_DIR OPEN_TO_OTHERS WINE_COMMAND...
 #
-# Needs nasm.
+# OPEN_TO_OTHERS is the test program open_to_others.exe. Needs nasm.
 set -uo pipefail
 win=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 launcher=$(cd "$3" && pwd)
-shift 3
+others=$4
+shift 4
 wine=("$@")
 
 work=$(mktemp -d)
@@ -127,7 +137,7 @@ for build in first second third; do
 			fail "the $build build /E:$level is not the cold one's: $(cat -A "$work/out")"
 		[ -z "$(said)" ] || fail "the $build build /E:$level said: $(said)"
 	done
-	[ "$build" = first ] && keeper=$(keepers)
+	[ "$build" = first ] && keeper=$(keepers) && key=$(basename "$(keeper_folder)")
 done
 [ -n "$keeper" ] && [ "$(echo "$keeper" | wc -w)" -eq 1 ] || fail "not one keeper after the builds: '$keeper'"
 [ "$(keepers)" = "$keeper" ] || fail "the later builds had another keeper: $(keepers)"
@@ -189,6 +199,50 @@ status=$?
 [ "$status" -eq 0 ] && [ ! -s "$work/out" ] || fail "--stop ended with $status: $(cat "$work/out" "$work/err")"
 wait_all_gone || fail "--stop left running: $(keepers) $(dosboxes)"
 [ "$(keeper_folder)" = "$private/none" ] || fail "--stop left the keeper's folder: $(keeper_folder)"
+
+# The Windows path of a Unix one, on Wine's drive Z:.
+winpath() {
+	printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"
+}
+
+# A keeper's pipe that others may open (made by another program under the
+# kept DOSBox's name, before a keeper) is refused: the build runs cold and
+# starts no keeper.
+rm -f "$work/ready"
+"${wine[@]}" "$others" pipe "$key" "$(winpath "$work/ready")" &
+squatter=$!
+for _ in $(seq 600); do
+	[ -f "$work/ready" ] || ! kill -0 "$squatter" 2>/dev/null && break
+	sleep 0.1
+done
+run ASM.COM /E:37 MAIN.ASM
+[ "$status" -eq 37 ] && timeless "$work/out" | cmp -s - "$work/cold37" ||
+	fail "a pipe open to others: $status $(cat "$work/err")"
+said | grep -q "this build runs cold: the keeper's pipe is refused" || fail "a pipe open to others was not refused: $(said)"
+[ "$(keeper_folder)" = "$private/none" ] || fail "a pipe open to others: a keeper was started: $(keeper_folder)"
+kill -KILL "$squatter"
+wait "$squatter" 2>/dev/null
+
+# A private folder that others may open, or that is a link, is refused:
+# the build runs cold, says why (ASMFILTER_DOSBOX_SAY_COLD unset), and
+# nothing is put there. The runner is given its own %LOCALAPPDATA% by a
+# batch file.
+printf '@ECHO OFF\r\nSET LOCALAPPDATA=%s\r\n"%s" --dosbox "%s" %%*\r\nEXIT /B %%ERRORLEVEL%%\r\n' \
+	"$(winpath "$work/local")" "$(winpath "$win/asmfilter-dosbox.exe")" "$dosbox" >"$work/local.bat"
+mkdir "$work/elsewhere"
+while IFS='|' read -r what make; do
+	rm -rf "$work/local"
+	mkdir -m 700 "$work/local"
+	eval "$make" || fail "$what: cannot make the folder"
+	(cd "$project" && "${wine[@]}" cmd /c "$(winpath "$work/local.bat")" ASM.COM /E:37 MAIN.ASM) >"$work/out" 2>"$work/err"
+	status=$?
+	[ "$status" -eq 37 ] && timeless "$work/out" | cmp -s - "$work/cold37" || fail "$what: $status $(cat "$work/err")"
+	said | grep -q "this build runs cold: .*asmfilter is not a folder of this user's alone" || fail "$what was not refused: $(said)"
+	[ -z "$(ls -A "$work/local/asmfilter/")$(ls -A "$work/elsewhere")" ] || fail "$what: a keeper's files were put there"
+done <<'END'
+a private folder open to others|"${wine[@]}" "$others" folder "$(winpath "$work/local/asmfilter")"
+a private folder that is a link|ln -s "$work/elsewhere" "$work/local/asmfilter"
+END
 
 [ "$failures" -eq 0 ] || {
 	echo "FAIL: $failures checks failed" >&2

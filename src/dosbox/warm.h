@@ -60,6 +60,12 @@ inline constexpr size_t ControlSize = 13;
 inline constexpr char ControlWaiting = 'R';
 inline constexpr char ControlGo = 'G';
 
+// How long DOSBox halts in WAIT.COM before the keeper stops it: longer than
+// one round of DOSBox's automatic cycles (a quarter of a second), so that
+// the round in which DOSBox is stopped saw it halted, not busy, and the
+// stopped time does not cut its speed.
+inline constexpr long SettleMilliseconds = 300;
+
 // The loop DOSBox runs: WAIT.COM, then the build's batch file, which starts
 // the loop again.
 std::string LoopBatch(char own);

@@ -12,7 +12,9 @@
 // "stop"; the keeper answers "go N" once DOSBox waits (N names the build's
 // files), "busy" or "cold", and "ended STATUS" when DOSBox ends during the
 // build; the runner says "done" when the program has ended and DOSBox may be
-// kept. Anything else, or a runner gone, ends DOSBox and the keeper.
+// kept. Anything else, or a runner gone, ends DOSBox and the keeper. After a
+// build DOSBox runs on until it has halted in WAIT.COM for a while, and is
+// stopped then (see SettleMilliseconds).
 #include "dosbox/warm.h"
 
 #include "dosbox/host_paths.h"
@@ -120,6 +122,10 @@ static constexpr long HungSeconds = 10;
 // there: one whose folder was removed (a test's, say) ends.
 static constexpr int RootLookMilliseconds = 5000;
 
+// How often a keeper whose DOSBox runs after a build looks whether it has
+// settled in WAIT.COM.
+static constexpr int SettleLookMilliseconds = 10;
+
 namespace
 {
 struct Keeper {
@@ -131,6 +137,9 @@ struct Keeper {
 	unsigned long Number = 0;
 	std::string State; // WAIT.COM's first report of memory and vectors
 	int Client = -1;
+	bool Paused = false;       // DOSBox is stopped
+	Clock::time_point Done;    // when the last build's program ended
+	Clock::time_point Waiting; // when DOSBox was first seen waiting since; 0: not yet
 };
 } // namespace
 
@@ -211,12 +220,35 @@ static void AnswerOther(Keeper &keeper)
 	EndKeeper(keeper);
 }
 
+// Stops a DOSBox that runs once WAIT.COM has waited SettleMilliseconds (or
+// once it has not come back to wait within HungSeconds, which the next
+// build finds out); true while DOSBox still runs.
+static bool PauseWhenSettled(Keeper &keeper)
+{
+	if (keeper.Paused)
+		return false;
+	auto now = Clock::now();
+	std::string control = ReadControl(keeper.Drive);
+	bool waiting = control.size() == ControlSize && control[0] == ControlWaiting;
+	if (waiting && keeper.Waiting == Clock::time_point())
+		keeper.Waiting = now;
+	bool settled = waiting && now - keeper.Waiting >= std::chrono::milliseconds(SettleMilliseconds);
+	if (!settled && now - keeper.Done < std::chrono::seconds(HungSeconds))
+		return true;
+	PauseProcess(keeper.DosBox);
+	keeper.Paused = true;
+	return false;
+}
+
 // Serves one build: DOSBox goes on until WAIT.COM waits (the first time,
-// until it has started), the build is handed its number, and DOSBox is
-// stopped again once the runner says the program has ended.
+// until it has started), the build is handed its number, and once the
+// runner says the program has ended DOSBox runs on until PauseWhenSettled
+// stops it.
 static void Serve(Keeper &keeper)
 {
-	ResumeProcess(keeper.DosBox);
+	if (keeper.Paused)
+		ResumeProcess(keeper.DosBox);
+	keeper.Paused = false;
 	// A DOSBox that waited before is back within milliseconds; one that is
 	// not within HungSeconds hangs.
 	auto hung = Clock::now() + std::chrono::seconds(HungSeconds);
@@ -263,7 +295,8 @@ static void Serve(Keeper &keeper)
 		if (fds[0].revents != 0) {
 			if (ReceiveLine(keeper.Client, 2000) != "done")
 				EndKeeper(keeper);
-			PauseProcess(keeper.DosBox);
+			keeper.Done = Clock::now();
+			keeper.Waiting = Clock::time_point();
 			close(keeper.Client);
 			keeper.Client = -1;
 			return;
@@ -300,14 +333,14 @@ int KeeperMain(const std::vector<std::string> &args)
 	std::string root;
 	std::getline(std::ifstream(PathOf(keeper.Folder + "/root"), std::ios::binary), root);
 	auto idleSince = Clock::now();
+	keeper.Done = idleSince; // DOSBox starts as after a build
 	for (;;) {
 		pollfd fds[2] = {{keeper.Listener, POLLIN, 0}, {keeper.DosBoxDeath, POLLIN, 0}};
-		long wait = RootLookMilliseconds;
+		long wait = PauseWhenSettled(keeper) ? SettleLookMilliseconds : RootLookMilliseconds;
 		if (keeper.IdleLimit > 0) {
 			auto left = std::chrono::seconds(keeper.IdleLimit) - (Clock::now() - idleSince);
 			wait = std::clamp<long>(
-			    std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 0,
-			    RootLookMilliseconds);
+			    std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 0, wait);
 		}
 		int ready = poll(fds, keeper.DosBoxDeath >= 0 ? 2 : 1, static_cast<int>(wait));
 		EndWhenAsked(keeper);

@@ -19,8 +19,11 @@
 ;
 ; The host writes the file only while byte 0 is R, and this program writes
 ; it only before it waits and once it took the build, so the two never
-; write at once. It reads the file again and again: DOSBox is kept stopped
-; by the keeper while no build runs, so the waiting costs nothing then. A
+; write at once. It reads the file once a millisecond, halting in between:
+; the timer runs at 1000 Hz while it waits (and at the BIOS's 18.2 Hz, mode
+; 3, again before the build). With cycles=max DOSBox counts halted time as
+; idle, not as time it lacked, so the time the keeper keeps DOSBox stopped
+; (once it has halted here a while) does not make DOSBox cut its speed. A
 ; file that cannot be read ends it with errorlevel 1.
 ;
 ; The runner holds these bytes (warm_files.cpp); the warm test builds this
@@ -54,8 +57,16 @@ start:
 	mov byte [record], 'R'
 	mov cx, 13
 	call write_record
+	mov al, 36h             ; the timer's counter 0: a tick a millisecond
+	out 43h, al
+	mov ax, 1193            ; 1193182 Hz / 1000
+	out 40h, al
+	mov al, ah
+	out 40h, al
 
 .poll:
+	sti
+	hlt                     ; until the next tick
 	mov ax, 3D00h           ; open for reading
 	mov dx, name
 	int 21h
@@ -75,6 +86,11 @@ start:
 	cmp byte [record], 'G'
 	jne .poll
 
+	mov al, 36h             ; the BIOS's timer again: 65536 counts a tick
+	out 43h, al
+	xor al, al
+	out 40h, al
+	out 40h, al
 	; The host's date and time.
 	mov ah, 2Bh
 	mov cx, [record + 5]

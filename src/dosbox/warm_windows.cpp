@@ -12,7 +12,8 @@
 // keeper is this program, started with --keeper detached, in no console and
 // out of the build's job where that job allows; its DOSBox runs in a job of
 // the keeper's that ends it when the keeper ends, and is kept suspended
-// (NtSuspendProcess) while no build runs. A keeper started by a language
+// (NtSuspendProcess) while no build runs, once it has halted in WAIT.COM for
+// a while after a build (see SettleMilliseconds). A keeper started by a language
 // server's build (whose job lets it leave) ends with the server, whose
 // process number the build's environment holds (ServerVariable).
 //
@@ -191,6 +192,10 @@ static constexpr long HungSeconds = 10;
 // there: one whose folder was removed (a test's, say) ends.
 static constexpr DWORD RootLookMilliseconds = 5000;
 
+// How often a keeper whose DOSBox runs after a build looks whether it has
+// settled in WAIT.COM.
+static constexpr DWORD SettleLookMilliseconds = 10;
+
 namespace
 {
 // An overlapped operation on a pipe: its event and its record.
@@ -220,7 +225,10 @@ struct Keeper {
 	HANDLE Server = nullptr; // the language server it ends with, if any
 	long IdleLimit = 600;
 	unsigned long Number = 0;
-	std::string State; // WAIT.COM's first report of memory and vectors
+	std::string State;         // WAIT.COM's first report of memory and vectors
+	bool Paused = false;       // DOSBox is suspended
+	Clock::time_point Done;    // when the last build's program ended
+	Clock::time_point Waiting; // when DOSBox was first seen waiting since; 0: not yet
 };
 } // namespace
 
@@ -371,12 +379,35 @@ static void AnswerOther(Keeper &keeper)
 	EndKeeper(keeper);
 }
 
+// Suspends a DOSBox that runs once WAIT.COM has waited SettleMilliseconds
+// (or once it has not come back to wait within HungSeconds, which the next
+// build finds out); true while DOSBox still runs.
+static bool PauseWhenSettled(Keeper &keeper)
+{
+	if (keeper.Paused)
+		return false;
+	auto now = Clock::now();
+	std::string control = ReadControl(keeper.Drive);
+	bool waiting = control.size() == ControlSize && control[0] == ControlWaiting;
+	if (waiting && keeper.Waiting == Clock::time_point())
+		keeper.Waiting = now;
+	bool settled = waiting && now - keeper.Waiting >= std::chrono::milliseconds(SettleMilliseconds);
+	if (!settled && now - keeper.Done < std::chrono::seconds(HungSeconds))
+		return true;
+	PauseProcess(keeper.DosBox);
+	keeper.Paused = true;
+	return false;
+}
+
 // Serves one build: DOSBox goes on until WAIT.COM waits (the first time,
-// until it has started), the build is handed its number, and DOSBox is
-// suspended again once the runner says the program has ended.
+// until it has started), the build is handed its number, and once the
+// runner says the program has ended DOSBox runs on until PauseWhenSettled
+// suspends it.
 static void Serve(Keeper &keeper)
 {
-	ResumeProcess(keeper.DosBox);
+	if (keeper.Paused)
+		ResumeProcess(keeper.DosBox);
+	keeper.Paused = false;
 	WatchClient(keeper);
 	auto hung = Clock::now() + std::chrono::seconds(HungSeconds);
 	for (;;) {
@@ -414,7 +445,8 @@ static void Serve(Keeper &keeper)
 		if (ready == WAIT_OBJECT_0) {
 			if (Watched(keeper) != "done")
 				EndKeeper(keeper);
-			PauseProcess(keeper.DosBox);
+			keeper.Done = Clock::now();
+			keeper.Waiting = Clock::time_point();
 			DisconnectNamedPipe(keeper.Client);
 			CloseHandle(keeper.Client);
 			keeper.Client = INVALID_HANDLE_VALUE;
@@ -471,13 +503,14 @@ int KeeperMain(const std::vector<std::string> &args)
 	std::getline(std::ifstream(PathOf(keeper.Folder + "/root"), std::ios::binary), root);
 	Listen(keeper);
 	auto idleSince = Clock::now();
+	keeper.Done = idleSince; // DOSBox starts as after a build
 	for (;;) {
-		DWORD wait = RootLookMilliseconds;
+		DWORD wait = PauseWhenSettled(keeper) ? SettleLookMilliseconds : RootLookMilliseconds;
 		if (keeper.IdleLimit > 0) {
 			auto left = std::chrono::seconds(keeper.IdleLimit) - (Clock::now() - idleSince);
 			wait = static_cast<DWORD>(std::clamp<long long>(
 			    std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 0,
-			    RootLookMilliseconds));
+			    wait));
 		}
 		HANDLE events[3] = {keeper.Connect.Event, DosBoxEnd(keeper), keeper.Server};
 		DWORD ready = WaitForMultipleObjects(keeper.Server != nullptr ? 3 : 2, events, FALSE, wait);

@@ -55,6 +55,17 @@ keeper_pid() {
 	cat "$private"/*/pid 2>/dev/null
 }
 
+# Waits until the process $1 is stopped: a kept DOSBox is stopped once it
+# has settled in WAIT.COM after its build (a guard of 60 s against hanging).
+wait_stopped() {
+	local _
+	for _ in $(seq 600); do
+		[ "$(ps -o stat= -p "$1" | cut -c1)" = T ] && return 0
+		sleep 0.1
+	done
+	return 1
+}
+
 # The kept DOSBox: the keeper's child.
 kept_dosbox() {
 	ps -o pid= --ppid "$1" | tr -d ' '
@@ -82,7 +93,7 @@ for round in 1 2 3; do
 	[ "$(keeper_pid)" = "$keeper" ] || check_failed "warm build $round had another keeper"
 done
 dosbox=$(kept_dosbox "$keeper")
-[ -n "$dosbox" ] && [ "$(ps -o stat= -p "$dosbox" | cut -c1)" = T ] ||
+[ -n "$dosbox" ] && wait_stopped "$dosbox" ||
 	check_failed "the kept DOSBox ($dosbox) is not stopped while it waits: $(ps -o stat= -p "$dosbox")"
 [ "$(ps -o sid= -p "$keeper" | tr -d ' ')" = "$keeper" ] || check_failed "the keeper has no session of its own"
 cmp -s "$private"/*/drive/WAIT.COM "$work/WAIT.built" ||

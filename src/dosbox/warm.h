@@ -66,6 +66,25 @@ inline constexpr char ControlGo = 'G';
 // stopped time does not cut its speed.
 inline constexpr long SettleMilliseconds = 300;
 
+// How long a kept DOSBox may take to come back to wait after a build before
+// it is taken to hang.
+inline constexpr long HungSeconds = 10;
+
+// Whether a keeper's DOSBox is stopped, and what tells when to stop it.
+struct Settling {
+	bool Paused = false;                           // DOSBox is stopped (suspended)
+	std::chrono::steady_clock::time_point Done;    // when the last build's program ended
+	std::chrono::steady_clock::time_point Waiting; // when DOSBox was first seen waiting since; 0: not yet
+};
+
+struct Process;
+
+// Stops a kept DOSBox that runs (PauseProcess) once WAIT.COM, on the folder
+// drive, has waited SettleMilliseconds, or once it has not come back to
+// wait within HungSeconds of the build's end (which the next build finds
+// out); true while DOSBox still runs.
+bool PauseWhenSettled(Settling &settling, const std::string &drive, Process *dosbox);
+
 // The loop DOSBox runs: WAIT.COM, then the build's batch file, which starts
 // the loop again.
 std::string LoopBatch(char own);

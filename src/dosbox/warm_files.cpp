@@ -4,6 +4,7 @@
 #include "dosbox/warm.h"
 
 #include "dosbox/host_paths.h"
+#include "process/process.h"
 
 #include <chrono>
 #include <cstdint>
@@ -186,4 +187,21 @@ bool WriteKeptFiles(const std::string &folder, const RunPlan &plan)
 	       PutWarmFile(folder + "/defaults.conf", "[cpu]\ncycles=max\n") &&
 	       PutWarmFile(folder + "/kept.conf", DosBoxConf(drive, plan, "START.BAT")) &&
 	       PutWarmFile(folder + "/root", plan.Root);
+}
+
+bool PauseWhenSettled(Settling &settling, const std::string &drive, Process *dosbox)
+{
+	if (settling.Paused)
+		return false;
+	auto now = std::chrono::steady_clock::now();
+	std::string control = ReadControl(drive);
+	bool waiting = control.size() == ControlSize && control[0] == ControlWaiting;
+	if (waiting && settling.Waiting == std::chrono::steady_clock::time_point())
+		settling.Waiting = now;
+	bool settled = waiting && now - settling.Waiting >= std::chrono::milliseconds(SettleMilliseconds);
+	if (!settled && now - settling.Done < std::chrono::seconds(HungSeconds))
+		return true;
+	PauseProcess(dosbox);
+	settling.Paused = true;
+	return false;
 }

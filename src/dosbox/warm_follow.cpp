@@ -75,7 +75,8 @@ WarmOutcome FollowWarmBuild(const WarmSettings &settings, const RunPlan &plan, c
 		// A wait begun again with no errorlevel written: the build was
 		// lost (never run); DOSBox is not to be trusted.
 		std::string control = ReadControl(drive);
-		if (control.size() == ControlSize && control[0] == ControlWaiting && LevelInFile(levelPath) < 0) {
+		if (control.size() == ControlSize && control[0] == ControlWaiting &&
+		    LevelInFile(levelPath) < 0) {
 			line.Close();
 			if (!result.Started && copied == 0) {
 				why = "DOSBox lost the build";

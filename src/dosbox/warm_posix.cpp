@@ -114,10 +114,6 @@ static std::string ReceiveLine(int socket, int milliseconds)
 
 // ---- The keeper.
 
-// How long a kept DOSBox may take to wait again once it goes on, on a busy
-// machine, before it is taken to hang.
-static constexpr long HungSeconds = 10;
-
 // How often a waiting keeper looks whether the project folder is still
 // there: one whose folder was removed (a test's, say) ends.
 static constexpr int RootLookMilliseconds = 5000;
@@ -137,9 +133,7 @@ struct Keeper {
 	unsigned long Number = 0;
 	std::string State; // WAIT.COM's first report of memory and vectors
 	int Client = -1;
-	bool Paused = false;       // DOSBox is stopped
-	Clock::time_point Done;    // when the last build's program ended
-	Clock::time_point Waiting; // when DOSBox was first seen waiting since; 0: not yet
+	Settling Settle; // whether DOSBox is stopped, and when to stop it
 };
 } // namespace
 
@@ -220,35 +214,15 @@ static void AnswerOther(Keeper &keeper)
 	EndKeeper(keeper);
 }
 
-// Stops a DOSBox that runs once WAIT.COM has waited SettleMilliseconds (or
-// once it has not come back to wait within HungSeconds, which the next
-// build finds out); true while DOSBox still runs.
-static bool PauseWhenSettled(Keeper &keeper)
-{
-	if (keeper.Paused)
-		return false;
-	auto now = Clock::now();
-	std::string control = ReadControl(keeper.Drive);
-	bool waiting = control.size() == ControlSize && control[0] == ControlWaiting;
-	if (waiting && keeper.Waiting == Clock::time_point())
-		keeper.Waiting = now;
-	bool settled = waiting && now - keeper.Waiting >= std::chrono::milliseconds(SettleMilliseconds);
-	if (!settled && now - keeper.Done < std::chrono::seconds(HungSeconds))
-		return true;
-	PauseProcess(keeper.DosBox);
-	keeper.Paused = true;
-	return false;
-}
-
 // Serves one build: DOSBox goes on until WAIT.COM waits (the first time,
 // until it has started), the build is handed its number, and once the
 // runner says the program has ended DOSBox runs on until PauseWhenSettled
 // stops it.
 static void Serve(Keeper &keeper)
 {
-	if (keeper.Paused)
+	if (keeper.Settle.Paused)
 		ResumeProcess(keeper.DosBox);
-	keeper.Paused = false;
+	keeper.Settle.Paused = false;
 	// A DOSBox that waited before is back within milliseconds; one that is
 	// not within HungSeconds hangs.
 	auto hung = Clock::now() + std::chrono::seconds(HungSeconds);
@@ -295,8 +269,8 @@ static void Serve(Keeper &keeper)
 		if (fds[0].revents != 0) {
 			if (ReceiveLine(keeper.Client, 2000) != "done")
 				EndKeeper(keeper);
-			keeper.Done = Clock::now();
-			keeper.Waiting = Clock::time_point();
+			keeper.Settle.Done = Clock::now();
+			keeper.Settle.Waiting = Clock::time_point();
 			close(keeper.Client);
 			keeper.Client = -1;
 			return;
@@ -333,10 +307,12 @@ int KeeperMain(const std::vector<std::string> &args)
 	std::string root;
 	std::getline(std::ifstream(PathOf(keeper.Folder + "/root"), std::ios::binary), root);
 	auto idleSince = Clock::now();
-	keeper.Done = idleSince; // DOSBox starts as after a build
+	keeper.Settle.Done = idleSince; // DOSBox starts as after a build
 	for (;;) {
 		pollfd fds[2] = {{keeper.Listener, POLLIN, 0}, {keeper.DosBoxDeath, POLLIN, 0}};
-		long wait = PauseWhenSettled(keeper) ? SettleLookMilliseconds : RootLookMilliseconds;
+		long wait = PauseWhenSettled(keeper.Settle, keeper.Drive, keeper.DosBox)
+		                ? SettleLookMilliseconds
+		                : RootLookMilliseconds;
 		if (keeper.IdleLimit > 0) {
 			auto left = std::chrono::seconds(keeper.IdleLimit) - (Clock::now() - idleSince);
 			wait = std::clamp<long>(

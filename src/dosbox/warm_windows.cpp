@@ -184,10 +184,6 @@ static HANDLE MakePipe(const std::wstring &name, const std::string &sid, bool fi
 
 // ---- The keeper: its pipe handles are overlapped.
 
-// How long a kept DOSBox may take to wait again once it goes on, on a busy
-// machine, before it is taken to hang.
-static constexpr long HungSeconds = 10;
-
 // How often a waiting keeper looks whether the project folder is still
 // there: one whose folder was removed (a test's, say) ends.
 static constexpr DWORD RootLookMilliseconds = 5000;
@@ -225,10 +221,8 @@ struct Keeper {
 	HANDLE Server = nullptr; // the language server it ends with, if any
 	long IdleLimit = 600;
 	unsigned long Number = 0;
-	std::string State;         // WAIT.COM's first report of memory and vectors
-	bool Paused = false;       // DOSBox is suspended
-	Clock::time_point Done;    // when the last build's program ended
-	Clock::time_point Waiting; // when DOSBox was first seen waiting since; 0: not yet
+	std::string State; // WAIT.COM's first report of memory and vectors
+	Settling Settle;   // whether DOSBox is stopped, and when to stop it
 };
 } // namespace
 
@@ -379,35 +373,15 @@ static void AnswerOther(Keeper &keeper)
 	EndKeeper(keeper);
 }
 
-// Suspends a DOSBox that runs once WAIT.COM has waited SettleMilliseconds
-// (or once it has not come back to wait within HungSeconds, which the next
-// build finds out); true while DOSBox still runs.
-static bool PauseWhenSettled(Keeper &keeper)
-{
-	if (keeper.Paused)
-		return false;
-	auto now = Clock::now();
-	std::string control = ReadControl(keeper.Drive);
-	bool waiting = control.size() == ControlSize && control[0] == ControlWaiting;
-	if (waiting && keeper.Waiting == Clock::time_point())
-		keeper.Waiting = now;
-	bool settled = waiting && now - keeper.Waiting >= std::chrono::milliseconds(SettleMilliseconds);
-	if (!settled && now - keeper.Done < std::chrono::seconds(HungSeconds))
-		return true;
-	PauseProcess(keeper.DosBox);
-	keeper.Paused = true;
-	return false;
-}
-
 // Serves one build: DOSBox goes on until WAIT.COM waits (the first time,
 // until it has started), the build is handed its number, and once the
 // runner says the program has ended DOSBox runs on until PauseWhenSettled
 // suspends it.
 static void Serve(Keeper &keeper)
 {
-	if (keeper.Paused)
+	if (keeper.Settle.Paused)
 		ResumeProcess(keeper.DosBox);
-	keeper.Paused = false;
+	keeper.Settle.Paused = false;
 	WatchClient(keeper);
 	auto hung = Clock::now() + std::chrono::seconds(HungSeconds);
 	for (;;) {
@@ -445,8 +419,8 @@ static void Serve(Keeper &keeper)
 		if (ready == WAIT_OBJECT_0) {
 			if (Watched(keeper) != "done")
 				EndKeeper(keeper);
-			keeper.Done = Clock::now();
-			keeper.Waiting = Clock::time_point();
+			keeper.Settle.Done = Clock::now();
+			keeper.Settle.Waiting = Clock::time_point();
 			DisconnectNamedPipe(keeper.Client);
 			CloseHandle(keeper.Client);
 			keeper.Client = INVALID_HANDLE_VALUE;
@@ -503,9 +477,11 @@ int KeeperMain(const std::vector<std::string> &args)
 	std::getline(std::ifstream(PathOf(keeper.Folder + "/root"), std::ios::binary), root);
 	Listen(keeper);
 	auto idleSince = Clock::now();
-	keeper.Done = idleSince; // DOSBox starts as after a build
+	keeper.Settle.Done = idleSince; // DOSBox starts as after a build
 	for (;;) {
-		DWORD wait = PauseWhenSettled(keeper) ? SettleLookMilliseconds : RootLookMilliseconds;
+		DWORD wait = PauseWhenSettled(keeper.Settle, keeper.Drive, keeper.DosBox)
+		                 ? SettleLookMilliseconds
+		                 : RootLookMilliseconds;
 		if (keeper.IdleLimit > 0) {
 			auto left = std::chrono::seconds(keeper.IdleLimit) - (Clock::now() - idleSince);
 			wait = static_cast<DWORD>(std::clamp<long long>(

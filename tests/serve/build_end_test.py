@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lsp_client import Client  # noqa: E402
+from lsp_client import Client, end_of_input, shutdown_and_exit, terminate  # noqa: E402
 from processes import alive, processes_naming  # noqa: E402
 
 BIN, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -94,23 +94,6 @@ def run(what, end, warm):
             os.kill(pid, signal.SIGKILL)
     finally:
         shutil.rmtree(root, ignore_errors=True)
-
-
-def shutdown_and_exit(client):
-    client.response(client.request("shutdown"), timeout=60)
-    client.notify("exit")
-    return client.close(60)
-
-
-def terminate(client):
-    client.process.send_signal(signal.SIGTERM)
-    status = client.process.wait(60)
-    client.close(60)
-    return status
-
-
-def end_of_input(client):
-    return client.close(60)
 
 
 def kept(what, end):

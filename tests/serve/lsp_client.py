@@ -5,6 +5,7 @@ time limit on every wait."""
 import json
 import os
 import queue
+import signal
 import subprocess
 import threading
 import time
@@ -163,3 +164,22 @@ def path_of(uri):
     if len(path) > 2 and path[0] == "/" and path[2] == ":":
         path = path[1:].replace("/", "\\")
     return path
+
+
+# The ways a client ends a server, each giving the server's status.
+
+def shutdown_and_exit(client):
+    client.response(client.request("shutdown"), timeout=60)
+    client.notify("exit")
+    return client.close(60)
+
+
+def terminate(client):
+    client.process.send_signal(signal.SIGTERM)
+    status = client.process.wait(60)
+    client.close(60)
+    return status
+
+
+def end_of_input(client):
+    return client.close(60)

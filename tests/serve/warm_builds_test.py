@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lsp_client import Client, path_of, uri_of  # noqa: E402
+from lsp_client import Client, path_of, uri_of, end_of_input, shutdown_and_exit, terminate  # noqa: E402
 from processes import alive, parent_of, processes_naming  # noqa: E402
 
 BIN, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -136,23 +136,6 @@ def run(what, end):
                 except ProcessLookupError:
                     pass
         shutil.rmtree(root, ignore_errors=True)
-
-
-def shutdown_and_exit(client):
-    client.response(client.request("shutdown"), timeout=60)
-    client.notify("exit")
-    return client.close(60)
-
-
-def terminate(client):
-    client.process.send_signal(signal.SIGTERM)
-    status = client.process.wait(60)
-    client.close(60)
-    return status
-
-
-def end_of_input(client):
-    return client.close(60)
 
 
 for what, end in (("shutdown", shutdown_and_exit), ("SIGTERM", terminate), ("end of input", end_of_input)):

@@ -23,6 +23,7 @@
 #include "decode/severity.h"
 #include "decode/stream_reader.h"
 #include "shown/code_page.h"
+#include "shown/dos_name.h"
 #include "shown/file_name.h"
 #include "shown/utf8.h"
 
@@ -231,6 +232,10 @@ static void CheckWholeOnLine(const Shown &shown, const ModelRecord &m, const std
 {
 	std::string file, text;
 	if (m.Unnumbered) {
+		// In the workflow commands a field that names no file (a banner) is
+		// words before the message's.
+		if (shown.How == Check::GithubLines && NamesNoFile(m.File))
+			beforeText = " : ";
 		if (!line.ends_with(beforeText + std::string(UnnumberedText)))
 			Fail("an unnumbered message does not end with its words", line.substr(0, 200));
 		return;
@@ -638,14 +643,22 @@ static void CheckSarif(const Shown &shown, const Model &model)
 		const nlohmann::json &entry = summary ? notes[note++] : results[result++];
 		if (!entry["message"]["text"].is_string())
 			Fail("a SARIF result or note without its text");
-		if (m.Unnumbered &&
-		    (entry["message"]["text"] != UnnumberedText || entry["ruleId"] != "unnumbered"))
-			Fail("an unnumbered message is not said as such in SARIF");
+		// A file field that names no file (a banner) is no location: it is
+		// given as words before the message's.
+		bool noFile = m.Unnumbered && NamesNoFile(m.File);
+		if (m.Unnumbered) {
+			std::string text = entry["message"]["text"];
+			bool said = noFile ? text.ends_with(" : " + std::string(UnnumberedText)) &&
+			                         !entry.contains("locations")
+			                   : text == UnnumberedText;
+			if (!said || entry["ruleId"] != "unnumbered")
+				Fail("an unnumbered message is not said as such in SARIF", text);
+		}
 		if (!m.Unnumbered)
 			CheckWhole(shown, m.Text, entry["message"]["text"]);
 		if (summary && entry["level"] != "note")
 			Fail("a summary line's note is not at the level note");
-		if (!m.File.empty())
+		if (!m.File.empty() && !noFile)
 			CheckUri(entry["locations"][0], m.File);
 	}
 	if (!results.is_array() || results.size() != result)

@@ -250,8 +250,8 @@ static void Clear(std::string_view uri)
 
 // The text a hover shows for a message: the assembler's console line it
 // came from (its lines, when LF alone split it), or the message's text when
-// the build wrote the stream; then build.
-static std::string HoverTextOf(const StoredMessage &message, std::string_view build)
+// the build wrote the stream.
+static std::string HoverTextOf(const StoredMessage &message)
 {
 	std::string text;
 	if (message.Console != nullptr) {
@@ -266,17 +266,18 @@ static std::string HoverTextOf(const StoredMessage &message, std::string_view bu
 	}
 	for (char &c : text)
 		c = c == '\r' ? '\n' : c;
-	text += "\n\n";
-	text += build;
 	return text;
 }
 
-// Keeps the hovers of a file's diagnostics, at their ranges.
-static void KeepHoversOf(const FileDiagnostics &file, std::string_view build)
+// Keeps the hovers of a file's diagnostics not kept yet, at their ranges,
+// and build for them all: a file's messages only grow during a build, so
+// each hover is made once.
+static void KeepHoversOf(FileDiagnostics &file, std::string_view build)
 {
 	std::vector<HoverText> hovers;
-	hovers.reserve(file.Messages.size());
-	for (const StoredMessage &message : file.Messages) {
+	hovers.reserve(file.Messages.size() - file.Hovers);
+	for (size_t k = file.Hovers; k < file.Messages.size(); ++k) {
+		const StoredMessage &message = file.Messages[k];
 		HoverText hover{};
 		hover.Line = message.Line > 0 ? message.Line - 1u : 0u;
 		hover.Start = message.Range.Found                                ? message.Range.Start
@@ -284,10 +285,11 @@ static void KeepHoversOf(const FileDiagnostics &file, std::string_view build)
 		                                                                 : 0u;
 		hover.End = message.Range.End;
 		hover.ToLineEnd = !message.Range.Found;
-		hover.Text = HoverTextOf(message, build);
+		hover.Text = HoverTextOf(message);
 		hovers.push_back(std::move(hover));
 	}
-	KeepHovers(file.Uri, std::move(hovers));
+	KeepHovers(file.Uri, std::move(hovers), file.Hovers == 0, build);
+	file.Hovers = file.Messages.size();
 }
 
 // The first file carries the note of what the bounds over all files left
@@ -313,7 +315,7 @@ void PublishChanged(DiagnosticSet &set)
 void PublishDiagnostics(DiagnosticSet &set, std::vector<std::string> &published, std::string_view build)
 {
 	// Every hover now says how the build ended.
-	for (const FileDiagnostics &file : set.Files)
+	for (FileDiagnostics &file : set.Files)
 		KeepHoversOf(file, build);
 	set.Build.clear();
 	PublishChanged(set);

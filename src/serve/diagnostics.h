@@ -50,6 +50,7 @@ struct FileDiagnostics {
 	std::vector<StoredMessage> Messages; // at most MaxDiagnosticsPerFile
 	size_t More = 0;                     // how many more were left out
 	bool Changed = true;                 // since it was last published
+	size_t Hovers = 0;                   // messages whose hovers are kept
 	std::unique_ptr<SourceFile> Source;  // loaded for the first message that needs it
 };
 

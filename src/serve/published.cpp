@@ -16,6 +16,7 @@ namespace
 struct Kept {
 	std::string Body;
 	std::vector<HoverText> Hovers;
+	std::string Build; // what each hover ends with
 };
 
 } // namespace
@@ -48,11 +49,16 @@ void SendPublication(const std::string &uri, std::string_view body, bool cleared
 	SendToClient(body);
 }
 
-void KeepHovers(const std::string &uri, std::vector<HoverText> hovers)
+void KeepHovers(const std::string &uri, std::vector<HoverText> hovers, bool first, std::string_view build)
 {
 	std::string key = KeyOf(uri);
 	std::lock_guard<std::mutex> lock(KeptLock);
-	ByPath[key].Hovers = std::move(hovers);
+	Kept &kept = ByPath[key];
+	if (first)
+		kept.Hovers.clear();
+	for (HoverText &hover : hovers)
+		kept.Hovers.push_back(std::move(hover));
+	kept.Build.assign(build);
 }
 
 void PublishAgain(std::string_view uri)
@@ -78,6 +84,8 @@ bool HoverAt(std::string_view uri, unsigned line, unsigned character, std::strin
 			continue;
 		text += any ? "\n\n" : "";
 		text += hover.Text;
+		text += "\n\n";
+		text += found->second.Build;
 		any = true;
 	}
 	return any;

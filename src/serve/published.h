@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-// What a hover on a diagnostic's range shows.
+// What a hover on a diagnostic's range shows: its text, then the build.
 struct HoverText {
 	unsigned Line;    // counted from 0
 	unsigned Start;   // its first column, in UTF-16 code units
 	unsigned End;     // the column after it ...
 	bool ToLineEnd;   // ... or the whole rest of the line
-	std::string Text; // UTF-8
+	std::string Text; // UTF-8, without the build
 };
 
 // Sends body, the publication of uri's list, and keeps it; an empty list
@@ -24,8 +24,11 @@ struct HoverText {
 // list published again never overtakes a newer one.
 void SendPublication(const std::string &uri, std::string_view body, bool cleared);
 
-// Keeps the hover texts of uri's diagnostics, in place of those before.
-void KeepHovers(const std::string &uri, std::vector<HoverText> hovers);
+// Keeps the hover texts of uri's diagnostics that follow those kept so far
+// (with first, in place of those before: a new build's first), and build,
+// the line each of uri's hovers ends with (the command, and how it ended or
+// that it runs).
+void KeepHovers(const std::string &uri, std::vector<HoverText> hovers, bool first, std::string_view build);
 
 // Sends the last list published for the file uri names (compared by its
 // path, so that the client's spelling of the URI need not be the server's);

@@ -24,14 +24,21 @@ running() {
 	[ -n "$state" ] && [ "${state#Z}" = "$state" ]
 }
 
-# Waits until the process $1 has ended (a guard of 60 s against hanging).
-wait_gone() {
+# Runs the command given until it succeeds, every tenth of a second; fails
+# when it has not within 60 s (a guard against hanging, not a wait for a
+# time).
+wait_until() {
 	local _
 	for _ in $(seq 600); do
-		running "$1" || return 0
+		"$@" && return 0
 		sleep 0.1
 	done
 	return 1
+}
+
+# Waits until the process $1 has ended.
+wait_gone() {
+	wait_until eval "! running $1"
 }
 
 # Ends with a clear word when a tool the DOSBox tests need is missing.

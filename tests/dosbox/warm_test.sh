@@ -58,12 +58,7 @@ keeper_pid() {
 # Waits until the process $1 is stopped: a kept DOSBox is stopped once it
 # has settled in WAIT.COM after its build (a guard of 60 s against hanging).
 wait_stopped() {
-	local _
-	for _ in $(seq 600); do
-		[ "$(ps -o stat= -p "$1" | cut -c1)" = T ] && return 0
-		sleep 0.1
-	done
-	return 1
+	wait_until eval "[ \"\$(ps -o stat= -p $1 | cut -c1)\" = T ]"
 }
 
 # The kept DOSBox: the keeper's child.
@@ -166,10 +161,7 @@ first=$(head -n 1 "$work/arrivals")
 # gets its own output.
 (cd "$project" && exec "$runner" --mount "D=$tools" 'D:\ASM.COM' /H MAIN.ASM 2>"$work/err1") >"$work/out1" &
 first_build=$!
-for _ in $(seq 600); do
-	[ ! -s "$work/out1" ] || break
-	sleep 0.1
-done
+wait_until test -s "$work/out1" || check_failed "the build that never ends wrote nothing"
 run_build 'D:\ASM.COM' /E:7 MAIN.ASM
 kill -TERM "$first_build"
 wait "$first_build"

@@ -39,10 +39,6 @@ def check(condition, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
-
-
-
-
 def processes_in(folder):
     """The running processes whose current folder is folder or in it (the
     build's runner runs in the project folder): other tests' runners, run

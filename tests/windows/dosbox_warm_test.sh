@@ -71,16 +71,23 @@ keeper_folder() {
 dosboxes() {
 	pgrep -f "^/usr/bin/dosbox .*$prefix/" || true
 }
+# Runs the command given until it succeeds, every tenth of a second; fails
+# when it has not within 60 s (a guard against hanging, not a wait for a
+# time).
+wait_until() {
+	local _
+	for _ in $(seq 600); do
+		"$@" && return 0
+		sleep 0.1
+	done
+	return 1
+}
+
 # Waits until none of this test's keepers and no DOSBox of the prefix runs
 # (a guard of 60 s against hanging: the launcher's DOSBox ends a moment after
 # the launcher).
 wait_all_gone() {
-	local _
-	for _ in $(seq 600); do
-		[ -z "$(keepers)$(dosboxes)" ] && return 0
-		sleep 0.1
-	done
-	return 1
+	wait_until eval '[ -z "$(keepers)$(dosboxes)" ]'
 }
 # Ends what the test leaves, whatever failed: the keeper asked to stop.
 cleanup() {
@@ -170,10 +177,7 @@ main_asm
 (cd "$project" && exec "${wine[@]}" "$win/asmfilter-dosbox.exe" --dosbox "$dosbox" ASM.COM /H MAIN.ASM \
 	>"$work/hung.out" 2>"$work/hung.err") &
 hung=$!
-for _ in $(seq 600); do
-	[ -n "$(ls "$(keeper_folder)"/drive/O*.LOG 2>/dev/null)" ] && break
-	sleep 0.1
-done
+wait_until eval '[ -n "$(ls "$(keeper_folder)"/drive/O*.LOG 2>/dev/null)" ]'
 run ASM.COM /E:37 MAIN.ASM
 [ "$status" -eq 37 ] && timeless "$work/out" | cmp -s - "$work/cold37" ||
 	fail "a build beside a running one: $status $(cat "$work/err")"
@@ -211,10 +215,7 @@ winpath() {
 rm -f "$work/ready"
 "${wine[@]}" "$others" pipe "$key" "$(winpath "$work/ready")" &
 squatter=$!
-for _ in $(seq 600); do
-	[ -f "$work/ready" ] || ! kill -0 "$squatter" 2>/dev/null && break
-	sleep 0.1
-done
+wait_until eval '[ -f "$work/ready" ] || ! kill -0 "$squatter" 2>/dev/null'
 run ASM.COM /E:37 MAIN.ASM
 [ "$status" -eq 37 ] && timeless "$work/out" | cmp -s - "$work/cold37" ||
 	fail "a pipe open to others: $status $(cat "$work/err")"
